@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Which quantities an instrument measures follows from its model text, compared byte for byte:
+// "KT7300.3" has no pressure, only "KT7300.2" has air speed, every other text (empty included)
+// has temperature, humidity, dew point and pressure.
+inline constexpr const char* MODEL_WITH_SPEED = "KT7300.2";
+inline constexpr const char* MODEL_WITHOUT_PRESSURE = "KT7300.3";
+inline constexpr const char* NO_VALUE = "---";
+
+enum Channel : int {
+    CH_TEMPERATURE = 0,
+    CH_HUMIDITY,
+    CH_DEWPOINT,
+    CH_PRESSURE,
+    CH_SPEED,
+};
+inline constexpr int CHANNEL_COUNT = 5;
+// Fields of a reading reply: f0 temperature, f1..f3 humidity forms, f4 dew point,
+// f5 pressure, f6 and f7 air speed in m/s and ft/min.
+inline constexpr int READING_FIELD_COUNT = 8;
+
+struct SChannelSet
+{
+    bool bTemperature = true;
+    bool bHumidity = true;
+    bool bDewPoint = true;
+    bool bPressure = true;
+    bool bSpeed = false;
+
+    bool Has(int channel) const;
+    int Count() const;
+};
+
+SChannelSet ChannelsForModel(const QString& model);
+bool ModelHasPressure(const QString& model);
+bool ModelHasSpeed(const QString& model);
+
+// "  C", "  F", or nothing when the unit is not reported (-1 or anything else).
+QString TemperatureSuffix(int tempUnit);
+// Humidity display mode 0/1/2: relative, absolute, mixing ratio.
+QString HumiditySuffix(int humMode);
+int HumidityField(int humMode);
+inline constexpr const char* PRESSURE_SUFFIX = " mBar";
+// Air speed display mode 0/1: m/s, ft/min.
+QString SpeedSuffix(int speedMode);
+int SpeedField(int speedMode);
