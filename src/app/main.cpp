@@ -1,11 +1,14 @@
-#include <QApplication>
-#include <QMainWindow>
+// Stratovue: the monitoring program. With --headless it runs the instrument link on the
+// terminal, without a window.
+#include "app/guimain.h"
+#include "app/headless.h"
+
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Stratovue");
-    w.show();
-    return app.exec();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return RunHeadless(argc, argv);
+    return RunGui(argc, argv);
 }

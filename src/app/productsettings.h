@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// "Stratovue.ini": one setting per line, a key, "=" and a value. Keys are found anywhere in
+// a line; lines are read 127 characters at a time.
+class CProductSettings
+{
+public:
+    // False when the file cannot be opened; the defaults then stay.
+    bool Read(const QString& path);
+
+    QString m_strHandbook;  // "HANDBOOK"
+    int m_nServerPort = 0;  // "SERVER_PORT="
+    // "COMn=<device path>", n = 1..8: the serial device that stands for COM n.
+    QMap<int, QString> m_mapComDevices;
+    // "PLANT_EDITOR=<program>": the image editor for the plant picture; empty for the
+    // desktop's default application.
+    QString m_strPlantEditor;
+};
+
+inline constexpr const char* PRODUCT_INI = "Stratovue.ini";
+inline constexpr const char* PROGRAM_VERSION = "2.6";
+inline constexpr const char* PROGRAM_BUILD_DATE = "20190722";
+
+// "Stratovue Vers. 2.6 (20190722)"
+QString AboutVersionText();
+// The device path of COM n: the "COMn=" setting, else /dev/ttyS(n-1).
+QString ComDevicePath(const CProductSettings& settings, int comPort);

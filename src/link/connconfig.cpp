@@ -1,0 +1,65 @@
+#include "link/connconfig.h"
+
+#include "app/textfile.h"
+#include "link/codec.h"
+
+#include <QSaveFile>
+
+namespace {
+// Each key starts its line; the value is taken from the key's length on.
+const char* const kKeys[] = {"CONN_MODE=", "COM_PORT=",   "COM_BAUDRATE=", "SERVER_MODE=",
+                             "IP_ADDRESS=", "IP_PORT=",   "MODEM_PORT=",   "MODEM_BAUDRATE="};
+constexpr int kLineLimit = 79;
+} // namespace
+
+bool CConnConfig::Read(const QString& path)
+{
+    bool ok = false;
+    const QList<QByteArray> lines = ReadSettingsLines(path, kLineLimit, &ok);
+    if (!ok)
+        return false;
+    for (const QByteArray& line : lines) {
+        const QString text = QString::fromLatin1(line);
+        for (int k = 0; k < 8; ++k) {
+            const QLatin1String key(kKeys[k]);
+            if (!text.contains(key))
+                continue;
+            const QString value = text.mid(key.size()).trimmed();
+            switch (k) {
+            case 0: m_nConnMode = LeadingInt(value); break;
+            case 1: m_nComPort = LeadingInt(value); break;
+            case 2: m_nComBaudRate = LeadingInt(value); break;
+            case 3: m_bServerMode = LeadingInt(value); break;
+            case 4: m_strIpAddress = value; break;
+            case 5: m_nIpPort = LeadingInt(value); break;
+            case 6: m_nModemPort = LeadingInt(value); break;
+            case 7: m_nModemBaudRate = LeadingInt(value); break;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool CConnConfig::Write(const QString& path) const
+{
+    QByteArray out;
+    auto line = [&out](const char* key, const QString& value) {
+        out += key;
+        out += value.toLatin1();
+        out += "\r\n";
+    };
+    line(kKeys[0], QString::number(m_nConnMode));
+    line(kKeys[1], QString::number(m_nComPort));
+    line(kKeys[2], QString::number(m_nComBaudRate));
+    line(kKeys[3], QString::number(m_bServerMode));
+    line(kKeys[4], m_strIpAddress);
+    line(kKeys[5], QString::number(m_nIpPort));
+    line(kKeys[6], QString::number(m_nModemPort));
+    line(kKeys[7], QString::number(m_nModemBaudRate));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(out);
+    return file.commit();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// How the program reaches its instruments: 0 direct COM, 1 network client, 2 modem.
+class CConnConfig
+{
+public:
+    CConnConfig() = default;
+    virtual ~CConnConfig() = default;
+    CConnConfig(const CConnConfig&) = default;
+    CConnConfig& operator=(const CConnConfig&) = default;
+
+    // Reads "Connection.ini". Absent keys leave their fields unchanged; a missing file
+    // changes nothing and returns false.
+    bool Read(const QString& path);
+    // Writes all eight keys in their fixed order; false when the file cannot be written.
+    // The file is replaced atomically so a failed write never leaves half a file behind.
+    bool Write(const QString& path) const;
+
+    int m_nConnMode = -1;
+    int m_nComPort = -1;
+    int m_nComBaudRate = -1;
+    int m_bServerMode = 0;
+    QString m_strIpAddress = QStringLiteral("-1");
+    int m_nIpPort = -1;
+    int m_nModemPort = -1;
+    int m_nModemBaudRate = -1;
+};
+
+inline constexpr const char* CONNECTION_INI = "Connection.ini";
