@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Stratovue and runs it on its embedded default: a simulated
+# bus of six transmitters on a pseudo-terminal, wired up as COM1. With a display the main
+# window opens; without one the link runs headless and prints the readings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+
+BIN=$ROOT/build/bin
+RUN=$ROOT/run
+mkdir -p "$RUN"
+# The program works in its own folder: settings, NetConfig.ini, debug.txt and data files.
+for f in Plant.bmp License.txt Handbook.html Stratovue.ini Connection.ini; do
+    if [ -e "$BIN/$f" ] && [ ! -e "$RUN/$f" ]; then cp "$BIN/$f" "$RUN/"; fi
+done
+
+PTY=$RUN/simbus
+SIM_PID=""
+cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [ -x "$BIN/stratovue-sim" ]; then
+    "$BIN/stratovue-sim" --bus "$BIN/demo.bus" --link "$PTY" &
+    SIM_PID=$!
+    for _ in $(seq 50); do [ -e "$PTY" ] && break; sleep 0.1; done
+    # COM1 is the simulator's pseudo-terminal.
+    if [ -f "$RUN/Stratovue.ini" ]; then
+        sed -i '/^COM1=/d' "$RUN/Stratovue.ini"
+    fi
+    echo "COM1=$PTY" >> "$RUN/Stratovue.ini"
+fi
+
+cd "$RUN"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$BIN/Stratovue" "$@"
+else
+    echo "No display: running the link headless (Ctrl+C to stop)."
+    "$BIN/Stratovue" --headless "$@"
+fi

@@ -1,0 +1,136 @@
+#include "graph/graphprops.h"
+
+#include <algorithm>
+
+CPointsCollection::CPointsCollection(bool bSorted, bool bAllowDuplicates)
+    : m_bSorted(bSorted), m_bAllowDuplicates(bAllowDuplicates)
+{
+}
+
+void CPointsCollection::Widen(double x, double y)
+{
+    if (m_aPoints.empty()) {
+        m_dMinX = m_dMaxX = x;
+        m_dMinY = m_dMaxY = y;
+        return;
+    }
+    m_dMinX = std::min(m_dMinX, x);
+    m_dMaxX = std::max(m_dMaxX, x);
+    m_dMinY = std::min(m_dMinY, y);
+    m_dMaxY = std::max(m_dMaxY, y);
+}
+
+int CPointsCollection::AddPoint(double x, double y)
+{
+    Widen(x, y);
+    if (!m_bSorted) {
+        if (!m_aPoints.empty() && x < m_aPoints.back().x)
+            m_bOrdered = false;
+        m_aPoints.push_back({x, y});
+        return GetSize() - 1;
+    }
+    if (m_aPoints.empty() || x > m_aPoints.back().x) {
+        m_aPoints.push_back({x, y});
+        return GetSize() - 1;
+    }
+    if (x < m_aPoints.front().x) {
+        m_aPoints.insert(m_aPoints.begin(), {x, y});
+        return 0;
+    }
+    // The array is ascending, so the first point with x not below the new one is found by
+    // halving instead of walking a million points.
+    auto it = std::lower_bound(m_aPoints.begin(), m_aPoints.end(), x,
+                               [](const SGraphPoint& p, double v) { return p.x < v; });
+    const int nIndex = int(it - m_aPoints.begin());
+    if (it != m_aPoints.end() && it->x == x && !m_bAllowDuplicates) {
+        *it = {x, y};
+        RecalcBounds();
+        return nIndex;
+    }
+    m_aPoints.insert(it, {x, y});
+    return nIndex;
+}
+
+bool CPointsCollection::InsertPointAt(int nIndex, double x, double y)
+{
+    if (nIndex < 0 || nIndex > GetSize())
+        return false;
+    Widen(x, y);
+    m_aPoints.insert(m_aPoints.begin() + nIndex, {x, y});
+    CheckOrderAround(nIndex);
+    return true;
+}
+
+bool CPointsCollection::SetPoint(int nIndex, double x, double y)
+{
+    if (nIndex < 0 || nIndex >= GetSize())
+        return false;
+    m_aPoints[size_t(nIndex)] = {x, y};
+    CheckOrderAround(nIndex);
+    RecalcBounds();
+    return true;
+}
+
+bool CPointsCollection::RemovePoint(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= GetSize())
+        return false;
+    m_aPoints.erase(m_aPoints.begin() + nIndex);
+    RecalcBounds();
+    return true;
+}
+
+void CPointsCollection::RemoveAll()
+{
+    m_aPoints.clear();
+    m_aPoints.shrink_to_fit();
+    m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
+    m_bOrdered = true;
+}
+
+void CPointsCollection::Reserve(qsizetype nCount)
+{
+    if (nCount > 0)
+        m_aPoints.reserve(size_t(nCount));
+}
+
+void CPointsCollection::SetBounds(double dMinX, double dMaxX, double dMinY, double dMaxY)
+{
+    m_dMinX = dMinX;
+    m_dMaxX = dMaxX;
+    m_dMinY = dMinY;
+    m_dMaxY = dMaxY;
+}
+
+void CPointsCollection::RecalcBounds()
+{
+    m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
+    if (m_aPoints.empty())
+        return;
+    m_dMinX = m_dMaxX = m_aPoints.front().x;
+    m_dMinY = m_dMaxY = m_aPoints.front().y;
+    for (const SGraphPoint& p : m_aPoints) {
+        m_dMinX = std::min(m_dMinX, p.x);
+        m_dMaxX = std::max(m_dMaxX, p.x);
+        m_dMinY = std::min(m_dMinY, p.y);
+        m_dMaxY = std::max(m_dMaxY, p.y);
+    }
+}
+
+void CPointsCollection::CheckOrderAround(int nIndex)
+{
+    if (!m_bOrdered)
+        return;
+    const SGraphPoint& p = m_aPoints[size_t(nIndex)];
+    if (nIndex > 0 && m_aPoints[size_t(nIndex - 1)].x > p.x)
+        m_bOrdered = false;
+    if (nIndex + 1 < GetSize() && m_aPoints[size_t(nIndex + 1)].x < p.x)
+        m_bOrdered = false;
+}
+
+CGraphProps::CGraphProps(GraphRgb rgbColor, const QString& strTitle, bool bSorted,
+                         bool bAllowDuplicates, int nIndex)
+    : CPointsCollection(bSorted, bAllowDuplicates), m_rgbColor(rgbColor), m_strTitle(strTitle),
+      m_nIndex(nIndex)
+{
+}
