@@ -33,6 +33,8 @@ struct SSimFault
     int nCount = -1;       // answers still to spoil; -1 until cleared
     qint64 nUntilMs = -1;  // bus time at which the fault ends; -1 never
 
+    // Backslash escapes \r, \n, \\ and \xHH, for texts typed on one control line.
+    static bool Unescape(const QString& text, QByteArray* pOut);
     static bool Parse(const QString& text, qint64 nNowMs, SSimFault* pFault, QString* pError);
     QString Describe() const;
 };

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QAbstractItemModel;
+struct SGraphPoint;
+
+// Graph time formats chosen in the viewers: which part of a row's time text labels the graph.
+enum GraphTimeFormat : int {
+    TIME_FORMAT_DATE_TIME = 0,
+    TIME_FORMAT_DATE = 1,
+    TIME_FORMAT_TIME = 2,
+};
+
+// Linear mapping between a pixel span and a value span of one axis.
+class CRulerMap
+{
+public:
+    void Set(double dPixFrom, double dPixTo, double dValFrom, double dValTo);
+    double PixelToValue(double dPixel) const;
+    double ValueToPixel(double dValue) const;
+    // Pixel rounded toward zero, held within a range the painter can take.
+    int ValueToPixelInt(double dValue) const;
+
+    double GetPixFrom() const { return m_dPixFrom; }
+    double GetPixTo() const { return m_dPixTo; }
+    double GetValFrom() const { return m_dValFrom; }
+    double GetValTo() const { return m_dValTo; }
+    double GetFactor() const { return m_dFactor; }
+
+private:
+    double m_dPixFrom = 0;
+    double m_dPixTo = 0;
+    double m_dValFrom = 0;
+    double m_dValTo = 0;
+    double m_dFactor = 0;
+};
+
+// Step for nTicks ticks over a..b: 0.1 for no ticks, else the first of 0.1, 0.2, 0.5, 1, 2, 5,
+// 10 ... not below |a - b| / nTicks.
+double TickStep(int nTicks, double a, double b);
+
+struct SAxisTicks
+{
+    int nExponent = 0;           // labels show value x 10^-nExponent
+    double dStep = 0;            // in scaled units
+    std::vector<double> aValues; // real values, from the axis start towards its end
+};
+SAxisTicks ComputeAxisTicks(double a, double b, int nTickCount);
+
+// Ticks that fit in nLength pixels: (length - inset) / width of "9.99 ", rounded up.
+int RulerTickCount(int nLength, int nInset, int nSampleWidth);
+// "%.1f" of the value in units of 10^exponent.
+QString TickNumberText(double dValue, int nExponent);
+
+// Part of a row's time text shown for a time format: all, the date, or the time.
+QString TimeLabelText(const QString& strFull, int nTimeFormat);
+// Date and time labels are long, so only every fifth tick carries one; otherwise every third.
+bool IsLabelledTick(int nTick, int nTimeFormat);
+// Column text of the label list, empty outside it.
+QString LabelCell(const QAbstractItemModel* pLabels, int nRow, int nColumn);
+
+struct SXLabel
+{
+    int nTick;
+    int nRow;
+    QString strText;
+};
+// Labels of the horizontal ruler; bFits tells whether the numeric label of tick i fits.
+std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat,
+                                        const QAbstractItemModel* pLabels,
+                                        const std::function<bool(int, const QString&)>& bFits);
+
+// Tooltip text for a row: the time, then the shown channels' values.
+QString BuildTooltipText(const QAbstractItemModel* pLabels, int nRow, int nTimeFormat,
+                         const unsigned char* pVisibility, int nChannels);
+
+// What one series puts on a panel: a polyline through distinct consecutive pixels and the
+// filled rectangles of its point marks.
+struct SSeriesPath
+{
+    std::vector<QPoint> aLine;
+    std::vector<QRect> aMarks;
+    void Clear()
+    {
+        aLine.clear();
+        aMarks.clear();
+    }
+};
+
+// Index range [first, last) of an x-ordered array worth drawing in pixel columns
+// nLeft..nRight: everything mapping inside plus one neighbour on each side for the joining lines.
+std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qsizetype nCount,
+                                                  const CRulerMap& mapX, int nLeft, int nRight);
+
+// Builds the pixels of points [0, nCount). With bReduce, the points falling into one pixel
+// column are replaced by their first, lowest, highest and last pixel, and the marks of one
+// column are merged into touching runs: the same picture as every point, at a few vertices a
+// column. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square).
+void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
+                     const CRulerMap& mapY, bool bLines, bool bMarks, int nMarkHalf, bool bReduce,
+                     SSeriesPath& path);
