@@ -8,6 +8,7 @@ enum class MsgIcon {
     Information, // notices
     Exclamation, // warnings and most errors
     Error,       // the stop icon
+    Question,    // Yes/No questions that are neither warnings nor errors
 };
 
 struct SFileChoice

@@ -51,7 +51,8 @@ void tst_Settings::productSettingsLines_data()
                                               << 0;
     QTest::newRow("no equals sign") << QByteArray("HANDBOOK\nSERVER_PORT\n") << "" << 0;
     QTest::newRow("non-numeric port") << QByteArray("SERVER_PORT=abc\n") << "" << 0;
-    QTest::newRow("binary bytes") << QByteArray("\x00\xff\x01SERVER_PORT=77\n\xfe", 21) << "" << 77;
+    static const char binary[] = "\x00\xff\x01SERVER_PORT=77\n\xfe";
+    QTest::newRow("binary bytes") << QByteArray(binary, sizeof binary - 1) << "" << 77;
     QTest::newRow("long line read in pieces")
         << (QByteArray(200, 'x') + "\nSERVER_PORT=6000\n") << "" << 6000;
     QTest::newRow("empty file") << QByteArray() << "" << 0;
