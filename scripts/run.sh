@@ -24,7 +24,7 @@ cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true; }
 trap cleanup EXIT
 
 if [ -x "$BIN/stratovue-sim" ]; then
-    "$BIN/stratovue-sim" --bus "$BIN/demo.bus" --link "$PTY" &
+    "$BIN/stratovue-sim" --bus "$BIN/demo.bus" --link "$PTY" --control "$RUN/simbus.ctl" &
     SIM_PID=$!
     for _ in $(seq 50); do [ -e "$PTY" ] && break; sleep 0.1; done
     # COM1 is the simulator's pseudo-terminal.

@@ -177,7 +177,7 @@ bool SSimFault::Parse(const QString& text, qint64 nNowMs, SSimFault* pFault, QSt
             const char* name;
             Type type;
             int fallback;
-        } kTypes[] = {{"silent", Silent, 0}, {"hash", Hash, 0},      {"query", Query, 0},
+        } kTypes[] = {{"silent", Silent, 0}, {"hash", Hash, 0},       {"query", Query, 0},
                       {"late", Late, 5000},  {"garbage", Garbage, 8}, {"noise", Noise, 8},
                       {"long", Long, 255},   {"blank", Blank, 1},     {"cr", CrOnly, 0},
                       {"lf", LfOnly, 0}};
@@ -213,8 +213,8 @@ bool SSimFault::Parse(const QString& text, qint64 nNowMs, SSimFault* pFault, QSt
 
 QString SSimFault::Describe() const
 {
-    static const char* const kNames[] = {"silent",  "hash",  "query", "late", "garbage", "noise",
-                                         "long",    "blank", "cr",    "lf",   "text"};
+    static const char* const kNames[] = {"silent", "hash",  "query", "late", "garbage", "noise",
+                                         "long",   "blank", "cr",    "lf",   "text"};
     QString s = QString::fromLatin1(kNames[eType]);
     if (eType == Late || eType == Garbage || eType == Noise || eType == Long || eType == Blank)
         s += QLatin1Char('=') + QString::number(nArg);
@@ -378,8 +378,8 @@ QString CSimInstrument::Describe() const
                     .arg(m_nPrintInterval)
                     .arg(WordToHex(m_wAlertStatus));
     for (int i = 0; i < REGISTER_COUNT; ++i)
-        s += QStringLiteral(";alert.%1=0x%2").arg(QLatin1Char(kRegisterLetters[i]),
-                                                  WordToHex(m_aRegisters[i]));
+        s += QStringLiteral(";alert.%1=0x%2")
+                 .arg(QString(QLatin1Char(kRegisterLetters[i])), WordToHex(m_aRegisters[i]));
     for (const SSimFault& fault : m_aFaults)
         s += QLatin1String(";fault=") + fault.Describe();
     return s;
@@ -538,8 +538,7 @@ CSimInstrument::SAnswer CSimInstrument::Answer(const QByteArray& body,
         // Degree sign in the instrument's own code page, then the unit letter.
         answer.strLine = QByteArray("\xF8") + ((m_nTempUnit == 1 && !m_bRestricted) ? 'F' : 'C');
     } else if (body == "FA") {
-        answer.strLine =
-            DateDigits(QDateTime::currentDateTime().addSecs(m_nClockOffsetSecs));
+        answer.strLine = DateDigits(QDateTime::currentDateTime().addSecs(m_nClockOffsetSecs));
     } else if (body == "FC") {
         answer.strLine = lead(m_strCalDigits);
     } else if (code == "DA") {

@@ -13,7 +13,8 @@
 // query, noise, long, text) also mean the instrument did not act on the command.
 struct SSimFault
 {
-    enum Type {
+    enum Type
+    {
         Silent,  // no answer at all
         Hash,    // "#"
         Query,   // "?"
@@ -45,7 +46,8 @@ struct SSimFault
 class CSimInstrument
 {
 public:
-    enum Channel {
+    enum Channel
+    {
         ChTemperature,
         ChRelHumidity,
         ChAbsHumidity,
