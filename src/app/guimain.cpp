@@ -1,14 +1,34 @@
 #include "app/guimain.h"
 
+#include "app/guiuserinterface.h"
+#include "app/mainframe.h"
+#include "app/stratovueapp.h"
+#include "link/connconfig.h"
+#include "resources/artwork.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
 
 int RunGui(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Stratovue"));
-    w.resize(900, 600);
-    w.showMaximized();
-    return app.exec();
+    QApplication qapp(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Stratovue"));
+    QApplication::setApplicationName(QStringLiteral("Stratovue"));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    CGuiUserInterface ui;
+    CStratovueApp app;
+    app.InitInstance(ui);
+    if (!QFileInfo::exists(app.FilePath(QLatin1String(CONNECTION_INI))))
+        ui.Message(QStringLiteral("WARNING: Unable to open file Connection.ini"),
+                   MsgIcon::Information);
+
+    // A file named on the command line opens no viewer: recordings and logs are opened
+    // through "&Open" only.
+    CMainFrame frame(app, ui);
+    ui.SetParentWidget(&frame);
+    frame.showMaximized();
+    const int code = qapp.exec();
+    ui.SetParentWidget(nullptr);
+    return code;
 }

@@ -14,7 +14,8 @@ constexpr int kInfoHeaderSize = 40;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 constexpr std::int32_t kMaxSide = 1 << 16;
 
-enum : std::uint32_t {
+enum : std::uint32_t
+{
     BI_RGB = 0,
     BI_BITFIELDS = 3,
     BI_ALPHABITFIELDS = 6,
@@ -32,10 +33,7 @@ public:
     }
     std::uint32_t U8(std::int64_t offset) const { return std::uint8_t(m_data[qsizetype(offset)]); }
     std::uint32_t U16(std::int64_t offset) const { return U8(offset) | (U8(offset + 1) << 8); }
-    std::uint32_t U32(std::int64_t offset) const
-    {
-        return U16(offset) | (U16(offset + 2) << 16);
-    }
+    std::uint32_t U32(std::int64_t offset) const { return U16(offset) | (U16(offset + 2) << 16); }
     const std::uint8_t* Bytes(std::int64_t offset) const
     {
         return reinterpret_cast<const std::uint8_t*>(m_data.constData()) + offset;
@@ -141,8 +139,15 @@ SPlantPixels DecodeBitmap(const QByteArray& file)
     if (compression != BI_RGB && !(bitFields && (bitCount == 16 || bitCount == 32)))
         return {};
     switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return {};
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return {};
     }
 
     // Masks: inside a V2..V5 header, otherwise right after the 40-byte header.
@@ -204,15 +209,23 @@ SPlantPixels DecodeBitmap(const QByteArray& file)
         std::uint32_t* dst = out.aArgb.data() + y * width;
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bitCount) {
-            case 1: dst[x] = indexed((src[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: dst[x] = indexed((src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F); break;
-            case 8: dst[x] = indexed(src[x]); break;
+            case 1:
+                dst[x] = indexed((src[x / 8] >> (7 - x % 8)) & 1);
+                break;
+            case 4:
+                dst[x] = indexed((src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
+                break;
+            case 8:
+                dst[x] = indexed(src[x]);
+                break;
             case 16: {
                 const std::uint32_t v = src[2 * x] | (std::uint32_t(src[2 * x + 1]) << 8);
                 dst[x] = Opaque(red.Extract(v), green.Extract(v), blue.Extract(v));
                 break;
             }
-            case 24: dst[x] = Opaque(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
+            case 24:
+                dst[x] = Opaque(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+                break;
             case 32: {
                 const std::uint8_t* p = src + 4 * x;
                 const std::uint32_t v = p[0] | (std::uint32_t(p[1]) << 8) |

@@ -146,6 +146,13 @@ QString TickNumberText(double dValue, int nExponent)
     return QString::asprintf("%.1f", dValue * std::pow(10.0, -nExponent));
 }
 
+QString YRulerCaption(const QString& strAxisCaption, int nExponent)
+{
+    if (nExponent == 0)
+        return strAxisCaption;
+    return strAxisCaption + QLatin1Char('E') + QString::number(nExponent);
+}
+
 QString TimeLabelText(const QString& strFull, int nTimeFormat)
 {
     switch (nTimeFormat) {
@@ -257,9 +264,55 @@ void EmitColumnMarks(int x, std::vector<int>& aYs, int h, std::vector<QRect>& aM
 }
 } // namespace
 
+namespace {
+// Lines of an x-ordered series: the pixel column of x never goes back, so the end of each
+// column's run is found by galloping and halving instead of mapping every x, and the run's
+// lowest and highest pixels come from its lowest and highest values, the mapping being
+// monotonic. The vertices are the ones the general walk would produce.
+void BuildOrderedLine(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
+                      const CRulerMap& mapY, std::vector<QPoint>& aLine)
+{
+    auto column = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x); };
+    qsizetype i = 0;
+    while (i < nCount) {
+        const int x = column(i);
+        qsizetype lo = i;
+        qsizetype hi = i + 1;
+        qsizetype nStep = 1;
+        while (hi < nCount && column(hi) == x) {
+            lo = hi;
+            nStep *= 2;
+            hi = i + nStep;
+        }
+        hi = std::min(hi, nCount);
+        while (hi - lo > 1) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (column(mid) == x)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        const qsizetype j = hi;
+        double dLow = pPoints[i].y;
+        double dHigh = dLow;
+        for (qsizetype k = i + 1; k < j; ++k) {
+            dLow = std::min(dLow, pPoints[k].y);
+            dHigh = std::max(dHigh, pPoints[k].y);
+        }
+        const int yA = mapY.ValueToPixelInt(dLow);
+        const int yB = mapY.ValueToPixelInt(dHigh);
+        AppendVertex(aLine, QPoint(x, mapY.ValueToPixelInt(pPoints[i].y)));
+        AppendVertex(aLine, QPoint(x, std::min(yA, yB)));
+        AppendVertex(aLine, QPoint(x, std::max(yA, yB)));
+        AppendVertex(aLine, QPoint(x, mapY.ValueToPixelInt(pPoints[j - 1].y)));
+        i = j;
+    }
+}
+} // namespace
+
 void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
                      const CRulerMap& mapY, bool bLines, bool bMarks, int nMarkHalf, bool bReduce,
-                     SSeriesPath& path)
+                     bool bOrdered, SSeriesPath& path)
 {
     path.Clear();
     if (nCount <= 0 || (!bLines && !bMarks))
@@ -278,6 +331,11 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
                 path.aLine.push_back(pt);
             ptPrev = pt;
         }
+        return;
+    }
+
+    if (bOrdered && !bMarks) {
+        BuildOrderedLine(pPoints, nCount, mapX, mapY, path.aLine);
         return;
     }
 

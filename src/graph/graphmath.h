@@ -58,6 +58,9 @@ int RulerTickCount(int nLength, int nInset, int nSampleWidth);
 // "%.1f" of the value in units of 10^exponent.
 QString TickNumberText(double dValue, int nExponent);
 
+// Caption of the vertical ruler: the axis caption, then "E" and the exponent when not 0.
+QString YRulerCaption(const QString& strAxisCaption, int nExponent);
+
 // Part of a row's time text shown for a time format: all, the date, or the time.
 QString TimeLabelText(const QString& strFull, int nTimeFormat);
 // Date and time labels are long, so only every fifth tick carries one; otherwise every third.
@@ -101,7 +104,8 @@ std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qs
 // Builds the pixels of points [0, nCount). With bReduce, the points falling into one pixel
 // column are replaced by their first, lowest, highest and last pixel, and the marks of one
 // column are merged into touching runs: the same picture as every point, at a few vertices a
-// column. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square).
+// column. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square). bOrdered says x
+// never decreases, which lets the reduction skip through each column.
 void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
                      const CRulerMap& mapY, bool bLines, bool bMarks, int nMarkHalf, bool bReduce,
-                     SSeriesPath& path);
+                     bool bOrdered, SSeriesPath& path);

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
          QStringLiteral("file")},
         {QStringLiteral("instrument"),
          QStringLiteral("One more instrument as key=value;key=value (repeatable)."),
-         QStringLiteral("spec")},
+         QStringLiteral("props")},
         {QStringLiteral("unpaced"), QStringLiteral("Answer at once instead of at line speed.")},
         {QStringLiteral("baud"), QStringLiteral("Pace at this speed, whatever the port says."),
          QStringLiteral("n")},
@@ -89,9 +89,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "stratovue-sim: %s\n", qPrintable(error));
         return 2;
     }
-    for (const QString& spec : parser.values(QStringLiteral("instrument"))) {
+    for (const QString& props : parser.values(QStringLiteral("instrument"))) {
         auto p = std::make_unique<CSimInstrument>(InstrumentSeed(seed, int(instruments.size())));
-        if (!p->SetProperties(spec, &error)) {
+        if (!p->SetProperties(props, &error)) {
             std::fprintf(stderr, "stratovue-sim: --instrument: %s\n", qPrintable(error));
             return 2;
         }

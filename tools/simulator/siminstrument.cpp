@@ -349,9 +349,9 @@ bool CSimInstrument::SetProperty(const QString& keyIn, const QString& valueIn, Q
     return true;
 }
 
-bool CSimInstrument::SetProperties(const QString& spec, QString* pError)
+bool CSimInstrument::SetProperties(const QString& props, QString* pError)
 {
-    for (const QString& pair : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& pair : props.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (pair.trimmed().isEmpty())
             continue;
         const int eq = pair.indexOf(QLatin1Char('='));

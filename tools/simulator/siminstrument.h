@@ -65,7 +65,7 @@ public:
     // Keys as in the bus file ("address", "model", "user", "alert.D", "force.temp", ...).
     bool SetProperty(const QString& key, const QString& value, QString* pError);
     // Several "key=value" pairs separated by ';'.
-    bool SetProperties(const QString& spec, QString* pError);
+    bool SetProperties(const QString& props, QString* pError);
     QString Describe() const;
 
     int GetAddress() const { return m_nAddress; }
