@@ -2,12 +2,15 @@
 
 #include "app/guiuserinterface.h"
 #include "app/mainframe.h"
+#include "app/splashdlg.h"
 #include "app/stratovueapp.h"
 #include "link/connconfig.h"
 #include "resources/artwork.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 int RunGui(int argc, char* argv[])
 {
@@ -28,6 +31,11 @@ int RunGui(int argc, char* argv[])
     CMainFrame frame(app, ui);
     ui.SetParentWidget(&frame);
     frame.showMaximized();
+    // "--connect" runs Connect once the start-up picture has gone, as if the user chose it:
+    // the demo and kiosk set-ups start watching the bus without a click.
+    if (QCoreApplication::arguments().contains(QLatin1String("--connect")))
+        QTimer::singleShot(CSplashDlg::SHOW_MS, &frame,
+                           [&frame] { frame.Action(ID_CONNECT)->trigger(); });
     const int code = qapp.exec();
     ui.SetParentWidget(nullptr);
     return code;

@@ -29,11 +29,16 @@ void OnSignal(int)
 const char* IconTag(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Information: return "INFO";
-    case MsgIcon::Exclamation: return "WARNING";
-    case MsgIcon::Error: return "ERROR";
-    case MsgIcon::Question: return "QUESTION";
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+        return "INFO";
+    case MsgIcon::Exclamation:
+        return "WARNING";
+    case MsgIcon::Error:
+        return "ERROR";
+    case MsgIcon::Question:
+        return "QUESTION";
+    case MsgIcon::None:
+        break;
     }
     return "MESSAGE";
 }
@@ -117,19 +122,17 @@ int RunHeadless(int argc, char* argv[])
                          std::fprintf(stdout, "%s\n", line.constData());
                          std::fflush(stdout);
                      });
-    QObject::connect(&link, &CInstrLink::OfflineWarning, &app, [&ui](const QString& text) {
-        ui.Message(text, MsgIcon::Exclamation);
-    });
+    QObject::connect(&link, &CInstrLink::OfflineWarning, &app,
+                     [&ui](const QString& text) { ui.Message(text, MsgIcon::Exclamation); });
     QObject::connect(&link, &CInstrLink::ConnectionStatusChanged, &app,
                      [](const QString& text, std::uint32_t, std::uint32_t) {
                          std::fprintf(stderr, "[STATUS] %s\n", OneLine(text).constData());
                      });
     QObject::connect(&link, &CInstrLink::InstrumentRowAdded, &app,
                      [](const QString& address, const QString& user, const QString& serial) {
-                         std::fprintf(stderr, "[INSTRUMENT] %s\t%s\t%s\n",
-                                      address.toLocal8Bit().constData(),
-                                      user.toLocal8Bit().constData(),
-                                      serial.toLocal8Bit().constData());
+                         std::fprintf(
+                             stderr, "[INSTRUMENT] %s\t%s\t%s\n", address.toLocal8Bit().constData(),
+                             user.toLocal8Bit().constData(), serial.toLocal8Bit().constData());
                      });
     QObject::connect(&link, &CInstrLink::MainTitleChanged, &app, [](const QString& title) {
         std::fprintf(stderr, "[TITLE] %s\n", title.toLocal8Bit().constData());

@@ -31,7 +31,8 @@ void CAxisProps::RebuildFormats()
     const int nPrec = std::clamp(m_nPrecision, 0, MAX_PRECISION);
     m_aFormats[0] = QString::asprintf("%%0.%df", nPrec);
     m_aFormats[1] = QString::asprintf("%%0.%df ", nPrec) + Literal(m_strUnit);
-    m_aFormats[2] = Literal(m_strTitle) + QString::asprintf(": %%0.%df ", nPrec) + Literal(m_strUnit);
+    m_aFormats[2] =
+        Literal(m_strTitle) + QString::asprintf(": %%0.%df ", nPrec) + Literal(m_strUnit);
 }
 
 QString CAxisProps::GetFormat(int nKind) const

@@ -198,10 +198,9 @@ std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat
 QString BuildTooltipText(const QAbstractItemModel* pLabels, int nRow, int nTimeFormat,
                          const unsigned char* pVisibility, int nChannels)
 {
-    static const char* const aFormats[] = {"T: %1\n", "H: %1\n", "DP: %1\n", "P: %1\n",
-                                           "S: %1\n"};
-    QString strText = QStringLiteral("Time: %1\n\n")
-                          .arg(TimeLabelText(LabelCell(pLabels, nRow, 0), nTimeFormat));
+    static const char* const aFormats[] = {"T: %1\n", "H: %1\n", "DP: %1\n", "P: %1\n", "S: %1\n"};
+    QString strText =
+        QStringLiteral("Time: %1\n\n").arg(TimeLabelText(LabelCell(pLabels, nRow, 0), nTimeFormat));
     for (int i = 0; i < std::min(nChannels, 5); ++i) {
         if (pVisibility && pVisibility[i])
             strText += QString::fromLatin1(aFormats[i]).arg(LabelCell(pLabels, nRow, i + 1));
@@ -247,52 +246,83 @@ QRect MarkRect(int x, int y0, int y1, int h)
     return QRect(x - h, y0 - h, 2 * h + 1, y1 - y0 + 2 * h + 1);
 }
 
+// Beyond this spread of a column's pixels, sorting beats a presence map.
+constexpr int MAX_MARK_MAP = 8192;
+
 // Marks of one column: distinct pixels, merged where their squares touch or overlap.
-void EmitColumnMarks(int x, std::vector<int>& aYs, int h, std::vector<QRect>& aMarks)
+void EmitColumnMarks(int x, std::vector<int>& aYs, int yLow, int yHigh, int h,
+                     std::vector<unsigned char>& aSeen, std::vector<QRect>& aMarks)
 {
+    const int nGap = 2 * h + 1;
+    if (yHigh - yLow < MAX_MARK_MAP) {
+        aSeen.assign(size_t(yHigh - yLow + 1), 0);
+        for (int y : aYs)
+            aSeen[size_t(y - yLow)] = 1;
+        int nStart = yLow;
+        int nPrev = yLow;
+        for (int y = yLow + 1; y <= yHigh; ++y) {
+            if (!aSeen[size_t(y - yLow)])
+                continue;
+            if (y - nPrev > nGap) {
+                aMarks.push_back(MarkRect(x, nStart, nPrev, h));
+                nStart = y;
+            }
+            nPrev = y;
+        }
+        aMarks.push_back(MarkRect(x, nStart, nPrev, h));
+        aYs.clear();
+        return;
+    }
     std::sort(aYs.begin(), aYs.end());
     aYs.erase(std::unique(aYs.begin(), aYs.end()), aYs.end());
     size_t i = 0;
     while (i < aYs.size()) {
         size_t j = i;
-        while (j + 1 < aYs.size() && aYs[j + 1] - aYs[j] <= 2 * h + 1)
+        while (j + 1 < aYs.size() && aYs[j + 1] - aYs[j] <= nGap)
             ++j;
         aMarks.push_back(MarkRect(x, aYs[i], aYs[j], h));
         i = j + 1;
     }
     aYs.clear();
 }
+
+// End of the run of points from i that share pixel column x, in an x-ordered array: the
+// column never goes back, so galloping and halving find it without mapping every x.
+qsizetype OrderedRunEnd(const SGraphPoint* pPoints, qsizetype i, qsizetype nCount,
+                        const CRulerMap& mapX, int x)
+{
+    auto column = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x); };
+    qsizetype lo = i;
+    qsizetype hi = i + 1;
+    qsizetype nStep = 1;
+    while (hi < nCount && column(hi) == x) {
+        lo = hi;
+        nStep *= 2;
+        hi = i + nStep;
+    }
+    hi = std::min(hi, nCount);
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (column(mid) == x)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
 } // namespace
 
 namespace {
-// Lines of an x-ordered series: the pixel column of x never goes back, so the end of each
-// column's run is found by galloping and halving instead of mapping every x, and the run's
+// Lines of an x-ordered series: each column's run is found without mapping every x, and its
 // lowest and highest pixels come from its lowest and highest values, the mapping being
 // monotonic. The vertices are the ones the general walk would produce.
 void BuildOrderedLine(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
                       const CRulerMap& mapY, std::vector<QPoint>& aLine)
 {
-    auto column = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x); };
     qsizetype i = 0;
     while (i < nCount) {
-        const int x = column(i);
-        qsizetype lo = i;
-        qsizetype hi = i + 1;
-        qsizetype nStep = 1;
-        while (hi < nCount && column(hi) == x) {
-            lo = hi;
-            nStep *= 2;
-            hi = i + nStep;
-        }
-        hi = std::min(hi, nCount);
-        while (hi - lo > 1) {
-            const qsizetype mid = lo + (hi - lo) / 2;
-            if (column(mid) == x)
-                lo = mid;
-            else
-                hi = mid;
-        }
-        const qsizetype j = hi;
+        const int x = mapX.ValueToPixelInt(pPoints[i].x);
+        const qsizetype j = OrderedRunEnd(pPoints, i, nCount, mapX, x);
         double dLow = pPoints[i].y;
         double dHigh = dLow;
         for (qsizetype k = i + 1; k < j; ++k) {
@@ -340,6 +370,7 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
     }
 
     std::vector<int> aYs;
+    std::vector<unsigned char> aSeen;
     qsizetype i = 0;
     while (i < nCount) {
         const int x = mapX.ValueToPixelInt(pPoints[i].x);
@@ -349,9 +380,10 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
         int yLast = yFirst;
         if (bMarks)
             aYs.push_back(yFirst);
+        const qsizetype nEnd = bOrdered ? OrderedRunEnd(pPoints, i, nCount, mapX, x) : nCount;
         qsizetype j = i + 1;
-        for (; j < nCount; ++j) {
-            if (mapX.ValueToPixelInt(pPoints[j].x) != x)
+        for (; j < nEnd; ++j) {
+            if (!bOrdered && mapX.ValueToPixelInt(pPoints[j].x) != x)
                 break;
             yLast = mapY.ValueToPixelInt(pPoints[j].y);
             yMin = std::min(yMin, yLast);
@@ -369,7 +401,7 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
             AppendVertex(path.aLine, QPoint(x, yLast));
         }
         if (bMarks)
-            EmitColumnMarks(x, aYs, h, path.aMarks);
+            EmitColumnMarks(x, aYs, yMin, yMax, h, aSeen, path.aMarks);
         i = j;
     }
 }

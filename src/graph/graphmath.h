@@ -11,7 +11,8 @@ class QAbstractItemModel;
 struct SGraphPoint;
 
 // Graph time formats chosen in the viewers: which part of a row's time text labels the graph.
-enum GraphTimeFormat : int {
+enum GraphTimeFormat : int
+{
     TIME_FORMAT_DATE_TIME = 0,
     TIME_FORMAT_DATE = 1,
     TIME_FORMAT_TIME = 2,

@@ -387,7 +387,8 @@ void CDisplayInstr::StopRecording()
     // The questions below run a modal loop in which the link keeps going; should the
     // instrument be removed meanwhile, this object is gone when they return.
     const QPointer<CDisplayInstr> self(this);
-    if (!m_pUi->Ask(QStringLiteral("Do you want to save data on file ?"), MsgIcon::None) || !self)
+    if (!m_pUi->Ask(QStringLiteral("Do you want to save data on file ?"), MsgIcon::Question) ||
+        !self)
         return;
     SFileChoice choice;
     choice.bSave = true;

@@ -1,0 +1,135 @@
+// bench_link [seconds] [counts...]: for each instrument count (default 1 4 8), brings the
+// instruments up on a simulated 9600 baud bus paced at line speed, then measures for the
+// given time (default 60 s) the readings per second, and the processor time the program
+// spends per reply line: the whole process (serial I/O, timers, trace file, decoding,
+// storing, forwarding).
+#include "app/stratovueapp.h"
+#include "app/userinterface.h"
+#include "link/instrlink.h"
+#include "link/qtserialport.h"
+#include "registry/netconfig.h"
+#include "simbus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+class CQuietUi : public IUserInterface
+{
+public:
+    void Message(const QString& text, MsgIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool Ask(const QString&, MsgIcon) override { return true; }
+    QString ChooseFile(const SFileChoice&) override { return QString(); }
+    void SetWaitText(const QString&) override {}
+};
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void RunOne(int count, int seconds)
+{
+    QString bus;
+    QByteArray netConfig;
+    for (int i = 1; i <= count; ++i) {
+        bus += QStringLiteral("[instrument]\naddress = %1\nmodel = KT7300.2\nuser = Bench%1\n"
+                              "serial = %2\n")
+                   .arg(i)
+                   .arg(10000000 + i);
+        netConfig += NetLine(FormatAddress(i), QStringLiteral("Bench%1").arg(i),
+                             QString::number(10000000 + i))
+                         .toLatin1()
+                         .replace("\n", "\r\n");
+    }
+    CSimBus::SOptions options;
+    options.bPaced = true;
+    options.nBaud = 9600;
+    CSimBus sim(bus, options);
+    if (!sim.IsRunning()) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.GetError()));
+        return;
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(netConfig);
+    file.close();
+
+    CStratovueApp app;
+    app.SetProgramFolder(dir.path());
+    app.m_settings.m_mapComDevices[1] = sim.GetDevicePath();
+    app.m_connConfig.m_nConnMode = 0;
+    app.m_connConfig.m_nComPort = 1;
+    app.m_connConfig.m_nComBaudRate = 9600;
+    CQuietUi ui;
+    CQtSerialPort port;
+    CInstrLink link(app, ui, port);
+
+    int readings = 0;
+    int forwarded = 0;
+    QObject::connect(&link, &CInstrLink::ReadingDecoded,
+                     [&](int, const QStringList&) { ++readings; });
+    QObject::connect(&link, &CInstrLink::ReadingReceived,
+                     [&](int, const QString&) { ++forwarded; });
+
+    QElapsedTimer bringUp;
+    bringUp.start();
+    link.Connect();
+    while (readings == 0 && bringUp.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double bringUpSeconds = bringUp.elapsed() / 1000.0;
+
+    QFile trace(link.TracePath());
+    const qint64 traceStart = trace.size();
+    readings = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < seconds * 1000LL)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double wall = window.elapsed() / 1000.0;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+
+    // Reply lines handled in the window: the "Response:" lines the trace gained.
+    int lines = 0;
+    if (trace.open(QIODevice::ReadOnly)) {
+        trace.seek(traceStart);
+        lines = int(trace.readAll().count(" Response: "));
+    }
+    const double tickAllows = count >= 5 ? 5.0 : 1000.0 / (1000 / count);
+    std::printf("%d instrument(s): bring-up %.1f s; %d readings in %.1f s = %.2f/s (send tick "
+                "allows %.2f/s); %d reply lines; process CPU %.1f us per reply line (%.2f%% of "
+                "one core)\n",
+                count, bringUpSeconds, readings, wall, readings / wall, tickAllows, lines,
+                lines ? cpu * 1e6 / lines : 0.0, cpu * 100.0 / wall);
+    std::fflush(stdout);
+    link.Disconnect();
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int seconds = args.size() > 1 ? args.at(1).toInt() : 60;
+    QList<int> counts;
+    for (int i = 2; i < args.size(); ++i)
+        counts.append(args.at(i).toInt());
+    if (counts.isEmpty())
+        counts = {1, 4, 8};
+    for (int count : counts)
+        RunOne(count, seconds);
+    return 0;
+}

@@ -1,0 +1,142 @@
+#include "app/stratovueview.h"
+
+#include "app/plantbitmap.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+CStratovueView* g_pView = nullptr;
+
+// The row under the mouse is underlined, so the list reads as a set of links to the
+// instrument windows.
+class CHotRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_MouseOver)
+            option->font.setUnderline(true);
+    }
+};
+constexpr int kHeaderPadding = 14;
+
+QImage ToImage(const SPlantPixels& pixels)
+{
+    if (pixels.IsEmpty())
+        return QImage();
+    QImage image(pixels.nWidth, pixels.nHeight, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.nHeight; ++y) {
+        const std::uint32_t* src = pixels.aArgb.data() + std::size_t(y) * pixels.nWidth;
+        std::copy(src, src + pixels.nWidth, reinterpret_cast<QRgb*>(image.scanLine(y)));
+    }
+    return image;
+}
+} // namespace
+
+CStratovueView::CStratovueView(QWidget* parent) : QWidget(parent)
+{
+    g_pView = this;
+    m_initial.rcPicture = VIEW_PICTURE_RECT;
+    m_initial.rcList = VIEW_LIST_RECT;
+
+    m_pPicture = new QLabel(this);
+    m_pPicture->setAlignment(Qt::AlignCenter);
+    // A framed backdrop shows where the picture area ends when the picture is smaller.
+    m_pPicture->setFrameShape(QFrame::StyledPanel);
+    m_pPicture->setFrameShadow(QFrame::Sunken);
+    m_pPicture->setAutoFillBackground(true);
+    QPalette backdrop = m_pPicture->palette();
+    backdrop.setColor(QPalette::Window, QColor(0xE4, 0xE8, 0xEC));
+    m_pPicture->setPalette(backdrop);
+    m_pPicture->setGeometry(VIEW_PICTURE_RECT);
+
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setAllColumnsShowFocus(true);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setUniformRowHeights(true);
+    m_pList->setAlternatingRowColors(true);
+    m_pList->setMouseTracking(true);
+    m_pList->setItemDelegate(new CHotRowDelegate(m_pList));
+    m_pList->setHeaderLabels(
+        {QStringLiteral("Instr. Addr"), QStringLiteral("User Code"), QStringLiteral("Ser.Num.")});
+    m_pList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pList->header()->setStretchLastSection(false);
+    // Column widths in pixels, widened where the header would not fit in the window font.
+    const int widths[] = {60, 200, 80};
+    const QFontMetrics metrics(m_pList->header()->font());
+    for (int c = 0; c < 3; ++c)
+        m_pList->setColumnWidth(
+            c, std::max(widths[c], metrics.horizontalAdvance(m_pList->headerItem()->text(c)) +
+                                       kHeaderPadding));
+    m_pList->setGeometry(VIEW_LIST_RECT);
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, &CStratovueView::OnItemDoubleClicked);
+
+    setMinimumSize(160, 100);
+}
+
+CStratovueView::~CStratovueView()
+{
+    if (g_pView == this)
+        g_pView = nullptr;
+}
+
+CStratovueView* CStratovueView::Instance()
+{
+    return g_pView;
+}
+
+void CStratovueView::ReloadPlantPicture(const QString& folder)
+{
+    const QString path = FindFileIgnoringCase(folder, QLatin1String(PLANT_BITMAP));
+    m_plant = ToImage(LoadBitmapFile(path));
+    // Shown at its real size, centred: the picture is drawn for 320 x 200.
+    m_pPicture->setPixmap(m_plant.isNull() ? QPixmap() : QPixmap::fromImage(m_plant));
+}
+
+void CStratovueView::AddInstrumentRow(const QString& address, const QString& userCode,
+                                      const QString& serial)
+{
+    m_pList->addTopLevelItem(new QTreeWidgetItem({address, userCode, serial}));
+}
+
+void CStratovueView::RemoveInstrumentRow(const QString& address)
+{
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+        if (m_pList->topLevelItem(i)->text(0) == address) {
+            delete m_pList->takeTopLevelItem(i);
+            return;
+        }
+    }
+}
+
+void CStratovueView::DeleteAllInstrumentRows()
+{
+    m_pList->clear();
+}
+
+void CStratovueView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const SViewControls layout = LayoutViewControls(VIEW_FORM_SIZE, m_initial, event->size());
+    m_pPicture->setGeometry(layout.rcPicture);
+    m_pList->setGeometry(layout.rcList);
+}
+
+void CStratovueView::OnItemDoubleClicked(QTreeWidgetItem* item)
+{
+    const int row = m_pList->indexOfTopLevelItem(item);
+    if (row >= 0)
+        Q_EMIT InstrumentRowActivated(row);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/viewlayout.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The main view: the plant picture on the left, the list of instruments on the right. The
+// two controls keep the proportions of the form when the view is resized.
+class CStratovueView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CStratovueView(QWidget* parent = nullptr);
+    ~CStratovueView() override;
+
+    // The running program's view (the last one constructed), or nullptr.
+    static CStratovueView* Instance();
+
+    // Loads "Plant.bmp" of `folder` in place of the current picture; a missing or unreadable
+    // file leaves the picture empty.
+    void ReloadPlantPicture(const QString& folder);
+    QImage PlantImage() const { return m_plant; }
+
+    void AddInstrumentRow(const QString& address, const QString& userCode, const QString& serial);
+    void RemoveInstrumentRow(const QString& address);
+    void DeleteAllInstrumentRows();
+    QTreeWidget* InstrumentList() const { return m_pList; }
+    QLabel* PictureControl() const { return m_pPicture; }
+
+Q_SIGNALS:
+    // A row of the instrument list was double-clicked.
+    void InstrumentRowActivated(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnItemDoubleClicked(QTreeWidgetItem* item);
+
+    QLabel* m_pPicture = nullptr;
+    QTreeWidget* m_pList = nullptr;
+    QImage m_plant;
+    SViewControls m_initial;
+};

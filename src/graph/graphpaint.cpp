@@ -1,0 +1,338 @@
+#include "graph/graphpaint.h"
+
+#include "graph/graphdata.h"
+#include "graph/graphviewstate.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+int Inches(double dInches, int nDpi)
+{
+    return std::max(1, int(dInches * nDpi));
+}
+
+int DpiX(const QPaintDevice* pDevice)
+{
+    return pDevice ? std::max(1, pDevice->logicalDpiX()) : 96;
+}
+
+int DpiY(const QPaintDevice* pDevice)
+{
+    return pDevice ? std::max(1, pDevice->logicalDpiY()) : 96;
+}
+
+QFont RulerFont(int nDpi)
+{
+    QFont font;
+    font.setWeight(QFont::Normal);
+    // 1/6 inch scaled by 100/113 is the height of the whole text line, leading included, so
+    // that a label just fits in the ruler's thickness; a pixel size only sets the glyphs' em.
+    const int nCell = std::max(1, int(nDpi * (1.0 / 6.0) * (100.0 / 113.0)));
+    font.setPixelSize(nCell);
+    const int nLine = QFontMetrics(font).height();
+    if (nLine > nCell)
+        font.setPixelSize(std::max(1, nCell * nCell / nLine));
+    return font;
+}
+
+QColor ToColor(GraphRgb rgb)
+{
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+QPen CosmeticPen(const QColor& color, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(color, 1, style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Top-left anchored text, as the labels are placed by their upper left corner.
+void TextAt(QPainter& painter, const QFontMetrics& fm, double x, double y, const QString& str)
+{
+    painter.drawText(QPointF(x, y + fm.ascent()), str);
+}
+
+// Text turned to read upwards; (x, y) is where its first character starts, its top edge on x.
+void TurnedTextAt(QPainter& painter, const QFontMetrics& fm, double x, double y, const QString& str)
+{
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(-90);
+    painter.drawText(QPointF(0, fm.ascent()), str);
+    painter.restore();
+}
+} // namespace
+
+SGraphMetrics GraphMetrics(const QPaintDevice* pDevice)
+{
+    const int nDpiX = DpiX(pDevice);
+    const int nDpiY = DpiY(pDevice);
+    SGraphMetrics m;
+    m.nRulerH = Inches(1.0 / 6, nDpiY);
+    m.nRulerV = Inches(1.0 / 6, nDpiX);
+    m.nTickLenH = Inches(1.0 / 24, nDpiY);
+    m.nTickLenV = Inches(1.0 / 24, nDpiX);
+    m.nCaptionPadH = Inches(1.0 / 60, nDpiY);
+    m.nCaptionPadV = Inches(1.0 / 60, nDpiX);
+    m.nMarkHalf = int(nDpiY / 35.0);
+    m.fontH = RulerFont(nDpiY);
+    m.fontV = RulerFont(nDpiX);
+    return m;
+}
+
+SGraphLayout LayoutGraph(const QRect& rc, const SGraphMetrics& m)
+{
+    SGraphLayout layout;
+    layout.rcHRuler = QRect(rc.left(), rc.top(), rc.width(), std::min(m.nRulerH, rc.height()));
+    layout.rcVRuler = QRect(rc.left(), rc.top(), std::min(m.nRulerV, rc.width()), rc.height());
+    layout.rcPanel =
+        QRect(rc.left() + m.nRulerV, rc.top() + m.nRulerH, std::max(0, rc.width() - m.nRulerV),
+              std::max(0, rc.height() - m.nRulerH));
+    return layout;
+}
+
+SAxisTicks HRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
+                       const SGraphMetrics& metrics, const QPaintDevice* pDevice)
+{
+    const QFontMetrics fm(metrics.fontH, const_cast<QPaintDevice*>(pDevice));
+    const int nCount =
+        RulerTickCount(rcRuler.width(), nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
+    return ComputeAxisTicks(view.GetXFrom(), view.GetXTo(), nCount);
+}
+
+SAxisTicks VRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
+                       const SGraphMetrics& metrics, const QPaintDevice* pDevice)
+{
+    const QFontMetrics fm(metrics.fontV, const_cast<QPaintDevice*>(pDevice));
+    const int nCount =
+        RulerTickCount(rcRuler.height(), nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
+    return ComputeAxisTicks(view.GetYFrom(), view.GetYTo(), nCount);
+}
+
+void PaintHRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphData& data,
+                 const CGraphViewState& view)
+{
+    painter.save();
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    painter.setClipRect(rc);
+    painter.fillRect(rc, Qt::white);
+    painter.setPen(CosmeticPen(Qt::black));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rc.adjusted(0, 0, -1, -1));
+    const int yLine = rc.bottom() - 1;
+    const int xEnd = rc.right() - 1;
+    painter.drawLine(rc.left() + nInset, yLine, xEnd, yLine);
+    painter.drawLine(xEnd, yLine, xEnd, rc.top());
+    if (rc.height() < nInset || rc.width() <= nInset + 5) {
+        painter.restore();
+        return;
+    }
+
+    painter.setFont(m.fontH);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QFontMetrics fm(m.fontH, painter.device());
+    CRulerMap map;
+    map.Set(rc.left() + nInset, rc.right(), view.GetXFrom(), view.GetXTo());
+    const SAxisTicks ticks = HRulerTicks(rc, nInset, view, m, painter.device());
+    const QString strCaption = data.GetAxisProps(AXIS_X).GetCaption();
+    const int nCaptionRoom = fm.horizontalAdvance(strCaption) + m.nCaptionPadH;
+    const double yText = rc.bottom() - 1.1 * fm.height();
+
+    auto fits = [&](int nTick, const QString& strNumber) {
+        const double x = map.ValueToPixel(ticks.aValues[size_t(nTick)]);
+        const double w = fm.horizontalAdvance(strNumber);
+        return x - w / 2 >= rc.left() + nInset && x + w / 2 <= rc.right() - nCaptionRoom;
+    };
+    const auto aLabels = SelectXRulerLabels(ticks, view.GetTimeFormat(), data.GetLabelList(), fits);
+    for (const SXLabel& label : aLabels) {
+        const double dValue = ticks.aValues[size_t(label.nTick)];
+        const int x = map.ValueToPixelInt(dValue);
+        painter.drawLine(x, yLine, x, yLine - m.nTickLenH);
+        const double w = fm.horizontalAdvance(TickNumberText(dValue, ticks.nExponent));
+        TextAt(painter, fm, x - w / 2, yText, label.strText);
+    }
+    TextAt(painter, fm, rc.right() - nCaptionRoom, yText, strCaption);
+    painter.restore();
+}
+
+void PaintVRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphData& data,
+                 const CGraphViewState& view)
+{
+    painter.save();
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    painter.setClipRect(rc);
+    painter.fillRect(rc, Qt::white);
+    painter.setPen(CosmeticPen(Qt::black));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rc.adjusted(0, 0, -1, -1));
+    const int yLine = rc.bottom() - 1;
+    const int xEdge = rc.right() - 1;
+    painter.drawLine(rc.left(), yLine, xEdge, yLine);
+    painter.drawLine(xEdge, yLine, xEdge, rc.top() + nInset);
+    if (rc.height() <= nInset + 5 || rc.width() < nInset) {
+        painter.restore();
+        return;
+    }
+
+    painter.setFont(m.fontV);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QFontMetrics fm(m.fontV, painter.device());
+    CRulerMap map;
+    map.Set(rc.bottom(), rc.top() + nInset, view.GetYFrom(), view.GetYTo());
+    const SAxisTicks ticks = VRulerTicks(rc, nInset, view, m, painter.device());
+    const QString strCaption =
+        YRulerCaption(data.GetAxisProps(AXIS_Y).GetCaption(), ticks.nExponent);
+    const int nCaptionRoom =
+        fm.horizontalAdvance(strCaption + QStringLiteral("-10")) + m.nCaptionPadV;
+    const double xText = xEdge - fm.height();
+    const double dUnit = std::pow(10.0, ticks.nExponent);
+    const double dLo = std::min(view.GetYFrom(), view.GetYTo());
+    const double dHi = std::max(view.GetYFrom(), view.GetYTo());
+
+    for (double dValue : ticks.aValues) {
+        const int y = map.ValueToPixelInt(dValue);
+        painter.drawLine(xEdge, y, xEdge - m.nTickLenV, y);
+        const QString strNumber = TickNumberText(dValue, ticks.nExponent);
+        const double w = fm.horizontalAdvance(strNumber);
+        if (y - w / 2 >= rc.top() + nInset + nCaptionRoom && y + w / 2 <= rc.bottom())
+            TurnedTextAt(painter, fm, xText, y + w / 2, strNumber);
+        for (double dHalf : {-0.5, 0.5}) {
+            const double dMinor = dValue + dHalf * ticks.dStep * dUnit;
+            if (dMinor < dLo || dMinor > dHi)
+                continue;
+            const int yMinor = map.ValueToPixelInt(dMinor);
+            painter.drawLine(xEdge, yMinor, xEdge - m.nTickLenV, yMinor);
+        }
+    }
+    TurnedTextAt(painter, fm, xText, rc.top() + nInset + nCaptionRoom, strCaption);
+    painter.restore();
+}
+
+namespace {
+struct SPanelMaps
+{
+    CRulerMap mapX;
+    CRulerMap mapY;
+};
+
+SPanelMaps PanelMaps(const QRect& rc, const CGraphViewState& view)
+{
+    SPanelMaps maps;
+    maps.mapX.Set(rc.left(), rc.right(), view.GetXFrom(), view.GetXTo());
+    maps.mapY.Set(rc.bottom(), rc.top(), view.GetYFrom(), view.GetYTo());
+    return maps;
+}
+
+void DrawPath(QPainter& painter, const SSeriesPath& path, const QColor& color)
+{
+    painter.setPen(CosmeticPen(color));
+    // Each segment is drawn whole, both end pixels included, as a line of its own: a polyline
+    // leaves the tip of a sharp turn to chance, and the turns are what reduction reorders.
+    if (path.aLine.size() > 1) {
+        std::vector<QLine> aSegments;
+        aSegments.reserve(path.aLine.size() - 1);
+        for (size_t i = 1; i < path.aLine.size(); ++i)
+            aSegments.emplace_back(path.aLine[i - 1], path.aLine[i]);
+        painter.drawLines(aSegments.data(), int(aSegments.size()));
+    }
+    for (const QRect& rcMark : path.aMarks)
+        painter.fillRect(rcMark, color);
+}
+} // namespace
+
+void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
+                const CGraphViewState& view, bool bReduce)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rc.adjusted(-1, -1, 1, 1), Qt::white);
+    painter.setClipRect(rc);
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    const SPanelMaps maps = PanelMaps(rc, view);
+    const bool bMarks = view.HasFlag(GF_POINT_MARKS);
+    const bool bLines = !view.HasFlag(GF_MARKS_ONLY);
+
+    SSeriesPath path;
+    int nPos = -1;
+    for (const CGraphProps* pGraph = data.GetFirstGraph(nPos); pGraph;
+         pGraph = data.GetNextGraph(nPos)) {
+        if (!pGraph->IsVisible() || pGraph->GetSize() == 0)
+            continue;
+        qsizetype nFirst = 0;
+        qsizetype nLast = pGraph->GetSize();
+        if (bReduce && pGraph->IsOrdered()) {
+            // Columns just outside the panel cannot show anything; skip whole stretches.
+            const auto range = VisiblePointRange(pGraph->GetData(), pGraph->GetSize(), maps.mapX,
+                                                 rc.left() - m.nMarkHalf, rc.right() + m.nMarkHalf);
+            nFirst = range.first;
+            nLast = range.second;
+        }
+        BuildSeriesPath(pGraph->GetData() + nFirst, nLast - nFirst, maps.mapX, maps.mapY, bLines,
+                        bMarks, m.nMarkHalf, bReduce, pGraph->IsOrdered(), path);
+        DrawPath(painter, path, ToColor(pGraph->GetColor()));
+    }
+
+    if (view.HasFlag(GF_AXIS_LINES)) {
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.setPen(CosmeticPen(Qt::black, Qt::DotLine));
+        // The same ticks as the rulers, whose lengths include the free inset at their start.
+        const QRect rcH(rc.left() - m.nRulerV, rc.top() - m.nRulerH, rc.width() + m.nRulerV,
+                        m.nRulerH);
+        const QRect rcV(rc.left() - m.nRulerV, rc.top() - m.nRulerH, m.nRulerV,
+                        rc.height() + m.nRulerH);
+        for (double dValue : HRulerTicks(rcH, m.nRulerV, view, m, painter.device()).aValues) {
+            const int x = maps.mapX.ValueToPixelInt(dValue);
+            painter.drawLine(x, rc.top(), x, rc.bottom());
+        }
+        for (double dValue : VRulerTicks(rcV, m.nRulerH, view, m, painter.device()).aValues) {
+            const int y = maps.mapY.ValueToPixelInt(dValue);
+            painter.drawLine(rc.left(), y, rc.right(), y);
+        }
+    }
+    painter.restore();
+}
+
+QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data,
+                      const CGraphViewState& view, int nSlot, int nIndex)
+{
+    const CGraphProps* pGraph = data.GetGraph(nSlot);
+    if (!pGraph || !pGraph->IsVisible() || nIndex < 0 || nIndex >= pGraph->GetSize())
+        return QRect();
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    const SPanelMaps maps = PanelMaps(rc, view);
+    const qsizetype nFirst = std::max(0, nIndex - 1);
+    SSeriesPath path;
+    BuildSeriesPath(pGraph->GetData() + nFirst, nIndex - nFirst + 1, maps.mapX, maps.mapY,
+                    !view.HasFlag(GF_MARKS_ONLY), view.HasFlag(GF_POINT_MARKS), m.nMarkHalf, false,
+                    false, path);
+    if (nFirst < nIndex && !path.aMarks.empty())
+        path.aMarks.erase(path.aMarks.begin()); // the earlier point has its mark already
+    painter.save();
+    painter.setClipRect(rc);
+    DrawPath(painter, path, ToColor(pGraph->GetColor()));
+    painter.restore();
+    QRect rcDirty;
+    for (const QPoint& pt : path.aLine)
+        rcDirty |= QRect(pt, QSize(1, 1));
+    for (const QRect& rcMark : path.aMarks)
+        rcDirty |= rcMark;
+    return rcDirty.adjusted(-1, -1, 1, 1) & rc;
+}
+
+void RenderGraph(QPainter& painter, const QRect& rc, const CGraphData& data,
+                 const CGraphViewState& view)
+{
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    const SGraphLayout layout = LayoutGraph(rc, m);
+    PaintPanel(painter, layout.rcPanel, data, view);
+    PaintVRuler(painter, layout.rcVRuler, m.nRulerH, data, view);
+    PaintHRuler(painter, layout.rcHRuler, m.nRulerV, data, view);
+}

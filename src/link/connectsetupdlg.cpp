@@ -1,0 +1,258 @@
+#include "link/connectsetupdlg.h"
+
+#include "app/stratovueapp.h"
+#include "app/userinterface.h"
+#include "link/codec.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+const int kBaudRates[] = {9600, 4800, 2400, 1200, 300};
+constexpr int kComPorts = 8;
+
+// The entry the user has chosen: typed text that matches no entry counts as no choice.
+int ChosenIndex(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    if (index < 0 || combo->itemText(index) != combo->currentText())
+        return -1;
+    return index;
+}
+} // namespace
+
+CConnectSetupDlg::CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+                                   QWidget* parent)
+    : QDialog(parent), m_app(app), m_ui(ui), m_bConnected(bConnected)
+{
+    setWindowTitle(QStringLiteral("Connection Setup"));
+
+    m_pDirect = new QRadioButton(QStringLiteral("Direct to COM"), this);
+    m_pNetwork = new QRadioButton(QStringLiteral("Network"), this);
+    m_pModem = new QRadioButton(QStringLiteral("Modem"), this);
+    m_pModem->setVisible(false);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_pDirect, 0);
+    group->addButton(m_pNetwork, 1);
+    group->addButton(m_pModem, 2);
+    connect(group, &QButtonGroup::buttonClicked, this, &CConnectSetupDlg::OnModeClicked);
+
+    m_pPort = new QComboBox(this);
+    m_pPort->setEditable(true);
+    m_pPort->setInsertPolicy(QComboBox::NoInsert);
+    m_pBaud = new QComboBox(this);
+    m_pBaud->setEditable(true);
+    m_pBaud->setInsertPolicy(QComboBox::NoInsert);
+    m_pServer = new QCheckBox(QStringLiteral("Enable Server Mode"), this);
+    m_pHost = new QComboBox(this);
+    m_pHost->setEditable(true);
+    m_pHost->setInsertPolicy(QComboBox::NoInsert);
+    m_pHost->setMinimumWidth(200);
+    m_pIpPort = new QLineEdit(this);
+    m_pIpPort->setMaxLength(5);
+    m_pModemConfig = new QPushButton(QStringLiteral("Modem configuration"), this);
+    m_pModemConfig->setVisible(false);
+
+    auto* direct = new QGroupBox(this);
+    auto* directForm = new QFormLayout(direct);
+    directForm->addRow(m_pDirect);
+    directForm->addRow(QStringLiteral("Port:"), m_pPort);
+    directForm->addRow(QStringLiteral("Baud rate:"), m_pBaud);
+    directForm->addRow(m_pServer);
+
+    auto* network = new QGroupBox(this);
+    auto* networkForm = new QFormLayout(network);
+    networkForm->addRow(m_pNetwork);
+    networkForm->addRow(QStringLiteral("Server:"), m_pHost);
+    networkForm->addRow(QStringLiteral("Server port:"), m_pIpPort);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_pOk = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CConnectSetupDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CConnectSetupDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(direct);
+    boxes->addWidget(network);
+    layout->addLayout(boxes);
+    layout->addWidget(m_pModem);
+    layout->addWidget(m_pModemConfig);
+    layout->addWidget(buttons);
+
+    LoadSettings();
+}
+
+CConnectSetupDlg::~CConnectSetupDlg() = default;
+
+void CConnectSetupDlg::LoadSettings()
+{
+    if (!m_app.ReadConnectionSettings())
+        m_ui.Message(QStringLiteral("WARNING: Unable to open file Connection.ini"),
+                     MsgIcon::Information);
+    const CConnConfig& cfg = m_app.m_connConfig;
+
+    m_pPort->clear();
+    for (int n = 1; n <= kComPorts; ++n)
+        m_pPort->addItem(QStringLiteral("COM%1").arg(n));
+    m_pBaud->clear();
+    for (int rate : kBaudRates)
+        m_pBaud->addItem(QString::number(rate));
+    m_pPort->setCurrentIndex(-1);
+    m_pBaud->setCurrentIndex(-1);
+
+    switch (cfg.m_nConnMode) {
+    case 0:
+        m_pDirect->setChecked(true);
+        break;
+    case 1:
+        m_pNetwork->setChecked(true);
+        break;
+    case 2:
+        m_pModem->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pPort, m_pBaud, m_pServer, m_pHost,
+                                                      m_pIpPort, m_pModemConfig})
+        w->setEnabled(false);
+
+    if (cfg.m_nConnMode == 0) {
+        const int portIndex = cfg.m_nComPort - 1;
+        m_pPort->setCurrentIndex(portIndex >= 0 && portIndex < kComPorts ? portIndex : -1);
+        m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(cfg.m_nComBaudRate)));
+        m_pServer->setChecked(cfg.m_bServerMode != 0);
+        m_pPort->setEnabled(true);
+        m_pBaud->setEnabled(true);
+        m_pServer->setEnabled(true);
+    } else if (cfg.m_nConnMode == 1) {
+        m_pHost->clear();
+        m_pHost->addItems(KnownHosts());
+        m_pHost->setEnabled(true);
+        m_pIpPort->setEnabled(true);
+        int found = -1;
+        for (int i = 0; i < m_pHost->count() && found < 0; ++i)
+            if (m_pHost->itemText(i).startsWith(cfg.m_strIpAddress, Qt::CaseInsensitive))
+                found = i;
+        m_pHost->setCurrentIndex(found);
+        // A host that is not in the list of known names is still the stored one.
+        if (found < 0 && cfg.m_strIpAddress != QLatin1String("-1"))
+            m_pHost->setEditText(cfg.m_strIpAddress);
+        m_pIpPort->setText(QString::number(cfg.m_nIpPort));
+    } else if (cfg.m_nConnMode == 2) {
+        m_pModemConfig->setEnabled(true);
+    }
+    DisableAllWhenConnected();
+}
+
+void CConnectSetupDlg::OnModeClicked(QAbstractButton* button)
+{
+    const bool direct = button == m_pDirect;
+    const bool network = button == m_pNetwork;
+    if (direct)
+        m_pPort->setCurrentIndex(m_pPort->findText(QStringLiteral("COM2")));
+    if (network)
+        m_pIpPort->setText(QStringLiteral("16"));
+    m_pPort->setEnabled(direct);
+    m_pBaud->setEnabled(direct);
+    m_pServer->setEnabled(direct);
+    m_pHost->setEnabled(network);
+    m_pIpPort->setEnabled(network);
+    m_pModemConfig->setEnabled(button == m_pModem);
+    DisableAllWhenConnected();
+}
+
+void CConnectSetupDlg::DisableAllWhenConnected()
+{
+    if (!m_bConnected)
+        return;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pDirect, m_pNetwork, m_pModem, m_pPort, m_pBaud,
+                                         m_pServer, m_pHost, m_pIpPort, m_pModemConfig, m_pOk})
+        w->setEnabled(false);
+}
+
+int CConnectSetupDlg::SelectedMode() const
+{
+    if (m_pDirect->isChecked())
+        return 0;
+    if (m_pNetwork->isChecked())
+        return 1;
+    if (m_pModem->isChecked())
+        return 2;
+    return -1;
+}
+
+void CConnectSetupDlg::accept()
+{
+    if (m_bConnected)
+        return;
+    CConnConfig& cfg = m_app.m_connConfig;
+    const int mode = SelectedMode();
+    if (mode == 0) {
+        cfg.m_nComPort = ChosenIndex(m_pPort) + 1;
+        const int baud = ChosenIndex(m_pBaud);
+        if (baud >= 0)
+            cfg.m_nComBaudRate = kBaudRates[baud];
+        cfg.m_bServerMode = m_pServer->isChecked() ? 1 : 0;
+        cfg.m_strIpAddress = QStringLiteral("-1");
+        cfg.m_nIpPort = -1;
+        cfg.m_nModemPort = -1;
+        cfg.m_nModemBaudRate = -1;
+    } else if (mode == 1) {
+        cfg.m_strIpAddress = m_pHost->currentText();
+        cfg.m_nIpPort = LeadingInt(m_pIpPort->text());
+        cfg.m_nComPort = -1;
+        cfg.m_nComBaudRate = -1;
+        cfg.m_nModemPort = -1;
+        cfg.m_nModemBaudRate = -1;
+    } else if (mode == 2) {
+        cfg.m_strIpAddress = QStringLiteral("-1");
+        cfg.m_nModemPort = 0;
+        cfg.m_nIpPort = -1;
+        cfg.m_nComPort = -1;
+        cfg.m_nComBaudRate = -1;
+        cfg.m_nModemBaudRate = 0;
+    }
+    cfg.m_nConnMode = mode;
+    if (!m_app.WriteConnectionSettings())
+        m_ui.Message(QStringLiteral("ERROR: Unable to save configuration parameters."),
+                     MsgIcon::Exclamation);
+    QDialog::accept();
+}
+
+QStringList CConnectSetupDlg::KnownHosts(const QString& hostsFile)
+{
+    QStringList hosts;
+    QFile file(hostsFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return hosts;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    while (!file.atEnd()) {
+        QString line = QString::fromLocal8Bit(file.readLine());
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        for (int i = 1; i < fields.size(); ++i) {
+            const QString& name = fields.at(i);
+            // IPv6 loopback and multicast aliases are no servers.
+            if (name.startsWith(QLatin1String("ip6-")) || hosts.contains(name))
+                continue;
+            hosts.append(name);
+        }
+    }
+    return hosts;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+class CStratovueApp;
+class IUserInterface;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// Connection Setup: how the program reaches its instruments. While connected the settings can
+// only be looked at; OK stores the chosen mode's fields in "Connection.ini".
+class CConnectSetupDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+                     QWidget* parent = nullptr);
+    ~CConnectSetupDlg() override;
+
+    QRadioButton* DirectRadio() const { return m_pDirect; }
+    QRadioButton* NetworkRadio() const { return m_pNetwork; }
+    QComboBox* PortCombo() const { return m_pPort; }
+    QComboBox* BaudCombo() const { return m_pBaud; }
+    QCheckBox* ServerCheck() const { return m_pServer; }
+    QComboBox* HostCombo() const { return m_pHost; }
+    QLineEdit* IpPortEdit() const { return m_pIpPort; }
+    QPushButton* OkButton() const { return m_pOk; }
+
+    void accept() override;
+
+    // Host names this machine knows without asking the network: the names of /etc/hosts.
+    static QStringList KnownHosts(const QString& hostsFile = QStringLiteral("/etc/hosts"));
+
+private:
+    void LoadSettings();
+    void OnModeClicked(QAbstractButton* button);
+    void DisableAllWhenConnected();
+    int SelectedMode() const;
+
+    CStratovueApp& m_app;
+    IUserInterface& m_ui;
+    bool m_bConnected;
+    QRadioButton* m_pDirect = nullptr;
+    QRadioButton* m_pNetwork = nullptr;
+    QRadioButton* m_pModem = nullptr;
+    QComboBox* m_pPort = nullptr;
+    QComboBox* m_pBaud = nullptr;
+    QCheckBox* m_pServer = nullptr;
+    QComboBox* m_pHost = nullptr;
+    QLineEdit* m_pIpPort = nullptr;
+    QPushButton* m_pModemConfig = nullptr;
+    QPushButton* m_pOk = nullptr;
+};

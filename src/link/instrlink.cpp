@@ -1,0 +1,1061 @@
+#include "link/instrlink.h"
+
+#include "app/stratovueapp.h"
+#include "app/userinterface.h"
+#include "link/codec.h"
+#include "link/serialport.h"
+#include "monitor/displayinstr.h"
+#include "registry/channels.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Bring-up reads the alert registers in this order; the window keeps them by slot.
+const char* const kBringUpAlertLetters[] = {"D", "E", "F", "G", "H", "I",
+                                            "O", "P", "L", "M", "N", "Q"};
+
+QByteArray WithoutAmpersands(QByteArray line)
+{
+    line.replace('&', QByteArray());
+    return line.trimmed();
+}
+
+QString CurrentDateTimeParam()
+{
+    return EncodeDateTime(QDateTime::currentDateTime());
+}
+} // namespace
+
+CInstrLink::CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
+    : QObject(parent), m_app(app), m_ui(ui), m_port(port)
+{
+    qRegisterMetaType<CDisplayInstr*>();
+    m_trace.SetPath(TracePath());
+    m_replyTimer.setSingleShot(true);
+    m_pauseTimer.setSingleShot(true);
+    connect(&m_sendTimer, &QTimer::timeout, this, &CInstrLink::OnSendTick);
+    connect(&m_replyTimer, &QTimer::timeout, this, &CInstrLink::OnReplyTimeout);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &CInstrLink::Finish);
+    connect(&m_port, &ISerialPort::ReadyRead, this, &CInstrLink::OnPortReadyRead);
+    connect(&m_port, &ISerialPort::Lost, this, &CInstrLink::OnPortLost);
+}
+
+CInstrLink::~CInstrLink()
+{
+    StopTimers();
+    // The records outlive the link in the application object: they must not keep pointers
+    // to the window models that die with it.
+    DestroyWindows();
+}
+
+void CInstrLink::SetTimeScaleForTests(double scale)
+{
+    m_dTimeScale = scale > 0 ? scale : 1.0;
+}
+
+int CInstrLink::Scaled(int ms) const
+{
+    return std::max(1, int(std::lround(ms * m_dTimeScale)));
+}
+
+QString CInstrLink::TracePath() const
+{
+    return m_app.FilePath(QLatin1String(TRACE_FILE));
+}
+
+int CInstrLink::ReplyTimeoutFor(const CCommand& command) const
+{
+    const int baud = m_app.m_connConfig.m_nComBaudRate;
+    if (baud == 1200)
+        return command.GetTimeout() * 2;
+    if (baud == 300)
+        return command.GetTimeout() * 4;
+    return command.GetTimeout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue and timers
+
+void CInstrLink::AddCommand(int address, int kind, const QString& p1, const QString& p2)
+{
+    m_nRetries = 0;
+    std::unique_ptr<CCommand> command = CCommand::Create(address, kind, p1, p2);
+    if (!command) {
+        m_ui.Message(QStringLiteral("Syntax message incorrect"), MsgIcon::Exclamation);
+        return;
+    }
+    m_queue.push_front(std::move(command));
+}
+
+QList<QPair<int, int>> CInstrLink::QueuedCommands() const
+{
+    QList<QPair<int, int>> commands;
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
+        commands.append(qMakePair((*it)->GetKind(), (*it)->GetAddress()));
+    return commands;
+}
+
+void CInstrLink::ClearQueue()
+{
+    m_queue.clear();
+    if (m_pCurrent && m_pCurrent != m_pDetached.get())
+        m_pCurrent = nullptr;
+}
+
+void CInstrLink::DropCurrent()
+{
+    if (!m_pCurrent)
+        return;
+    if (m_pCurrent == m_pDetached.get()) {
+        m_pDetached.reset();
+    } else {
+        auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                               [this](const auto& c) { return c.get() == m_pCurrent; });
+        if (it != m_queue.end())
+            m_queue.erase(it);
+    }
+    m_pCurrent = nullptr;
+}
+
+void CInstrLink::StartSendTimer(int periodMs)
+{
+    m_nSendPeriod = periodMs;
+    m_sendTimer.start(Scaled(periodMs));
+}
+
+void CInstrLink::RestartSendTimerForList()
+{
+    const int n = m_app.m_aInstrStatus.GetSize();
+    if (n >= 1 && n <= 4)
+        StartSendTimer(1000 / n);
+}
+
+void CInstrLink::StopTimers()
+{
+    m_sendTimer.stop();
+    m_replyTimer.stop();
+    m_pauseTimer.stop();
+}
+
+void CInstrLink::OnSendTick()
+{
+    if (!m_bMaySend)
+        return;
+    if (m_phase == LinkPhase::Scanning && m_queue.empty())
+        EndOfScan();
+    if (m_queue.empty())
+        return;
+    CCommand* command = m_queue.back().get();
+    if (command->GetAddress() < 0) {
+        // Such a command could never be sent and would block everything behind it.
+        m_queue.pop_back();
+        return;
+    }
+    m_pCurrent = command;
+    if (m_app.m_connConfig.m_nConnMode != 0)
+        return;
+    const QByteArray frame = command->GetFrame();
+    SendCommand(frame);
+    SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
+                                        m_app.m_connConfig.m_nComPort,
+                                        HexToByte(QString::fromLatin1(frame.mid(1, 2)))));
+    m_replyTimer.start(Scaled(ReplyTimeoutFor(*command)));
+}
+
+void CInstrLink::SendCommand(const QByteArray& frame)
+{
+    m_trace.Sent(frame);
+    m_bMaySend = false;
+    m_port.Purge();
+    m_pending.clear();
+    m_lineBuffer.clear();
+    m_lastLine.clear();
+    m_bLinePosted = false;
+    m_port.Write(frame);
+    m_bLineWanted = true;
+}
+
+void CInstrLink::OnReplyTimeout()
+{
+    const bool scanning = m_phase == LinkPhase::Scanning;
+    m_bMaySend = false;
+    m_replyTimer.stop();
+    m_bLineWanted = true;
+    m_lineBuffer.clear();
+    m_port.Purge();
+    m_pending.clear();
+    m_lastLine.clear();
+    m_bLinePosted = false;
+
+    QString message;
+    if (!scanning) {
+        if (m_nRetries < MAX_RETRIES) {
+            ++m_nRetries;
+            m_bMaySend = true;
+            return;
+        }
+        m_nRetries = 0;
+        if (m_pCurrent)
+            message = QString::asprintf("Instr(%d) Command %s param %s : Timeout Expired",
+                                        m_pCurrent->GetAddress(),
+                                        qPrintable(GetCommandName(m_pCurrent->GetKind())),
+                                        m_pCurrent->GetParam().toLatin1().constData());
+    }
+    const int kind = m_pCurrent ? m_pCurrent->GetKind() : -1;
+    DropCurrent();
+    m_bMaySend = true;
+    if (!scanning && kind != -1 && kind != READ_CH)
+        m_ui.Message(message, MsgIcon::None);
+    m_trace.Timeout(message);
+    if (kind != READ_CH)
+        return;
+    const int n = m_app.m_aInstrStatus.GetSize();
+    if (n == 0)
+        return;
+    if (m_nPollPos < 0 || m_nPollPos >= n)
+        m_nPollPos = 0;
+    TakeOffline(m_nPollPos);
+    m_nPollPos = (m_nPollPos + 1) % n;
+    AddCommand(m_app.m_aInstrStatus.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+}
+
+void CInstrLink::TakeOffline(int index)
+{
+    CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+    if (!record.m_bOnline)
+        return;
+    record.m_bOnline = 0;
+    if (record.m_pDisplayDlg)
+        record.m_pDisplayDlg->SetOffline();
+    m_app.m_aInstrStatus.SetAt(index, record);
+    Q_EMIT OfflineWarning(QStringLiteral("WARNING:\nInstrument %1 (addr: %2) is offline.")
+                              .arg(record.m_strUserCode, record.m_strAddress));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line collection
+
+void CInstrLink::OnPortReadyRead()
+{
+    m_pending += m_port.ReadAll();
+    CollectBytes();
+}
+
+void CInstrLink::CollectBytes()
+{
+    int used = 0;
+    while (m_bLineWanted && used < m_pending.size()) {
+        const char c = m_pending.at(used++);
+        m_lineBuffer += c;
+        if (m_lineBuffer.size() >= LINE_BUFFER_LIMIT) {
+            m_lineBuffer.clear();
+            // Shown after the bytes at hand are sorted out, as the reader did it beside the
+            // user-interface thread.
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None);
+                },
+                Qt::QueuedConnection);
+        }
+        if (c != '\r' && c != '\n')
+            continue;
+        if (m_lineBuffer.size() == 1) {
+            m_lineBuffer.clear();
+            m_lastLine.clear();
+            continue;
+        }
+        m_lastLine = m_lineBuffer.trimmed();
+        m_lineBuffer.clear();
+        m_bLineWanted = false;
+        m_bLinePosted = true;
+        // The answer is in: a time-out firing before the handler runs must not count.
+        m_replyTimer.stop();
+        QMetaObject::invokeMethod(this, &CInstrLink::OnSerialLine, Qt::QueuedConnection);
+    }
+    // What follows a line stays unread until the purge of the next send.
+    m_pending.remove(0, used);
+}
+
+void CInstrLink::OnPortLost(const QString& reason)
+{
+    if (m_bPortLost)
+        return;
+    m_bPortLost = true;
+    StopTimers();
+    ClearQueue();
+    m_pCurrent = nullptr;
+    m_pDetached.reset();
+    m_bMaySend = false;
+    m_bLineWanted = false;
+    m_bLinePosted = false;
+    Q_EMIT ConnectingWindowVisible(false);
+    for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
+        CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
+        if (!record.m_bOnline)
+            continue;
+        record.m_bOnline = 0;
+        if (record.m_pDisplayDlg)
+            record.m_pDisplayDlg->SetOffline();
+        m_app.m_aInstrStatus.SetAt(i, record);
+    }
+    SetConnectedFlag(false);
+    Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
+    m_ui.Message(QStringLiteral("ERROR: Serial port COM%1 lost (%2).\nThe instruments are offline "
+                                "until the next Connect.")
+                     .arg(m_app.m_connConfig.m_nComPort)
+                     .arg(reason),
+                 MsgIcon::Error);
+    Q_EMIT PortLost();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reply handling
+
+void CInstrLink::OnSerialLine()
+{
+    if (!m_bLinePosted)
+        return;
+    m_bLinePosted = false;
+    const QByteArray raw = m_lastLine;
+    m_trace.Response(raw);
+    if (!m_pCurrent)
+        return;
+    m_replyTimer.stop();
+    if (raw.isEmpty()) {
+        m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
+        // Nothing else would wake the link up again: treat the line as no answer at all.
+        if (m_pCurrent)
+            OnReplyTimeout();
+        return;
+    }
+    const CCommand& command = *m_pCurrent;
+    const int kind = command.GetKind();
+    const QString line = QString::fromLatin1(raw);
+
+    if (raw.at(0) == '?') {
+        const QString message =
+            QString::asprintf("WARNING Instrument%s: Command not recognized.\n\n(Command = %d "
+                              ",param = %s)",
+                              qPrintable(FormatAddress(command.GetAddress())), kind,
+                              command.GetParam().toLatin1().constData());
+        if (kind == READ_CH) {
+            DropCurrent();
+            QueueNextReading();
+        } else if (kind == GET_MODE_JPN) {
+            const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+            if (index < 0) {
+                DropCurrent();
+            } else {
+                CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+                if (++record.m_nModeQueryFailures >= MAX_MODE_QUERIES) {
+                    DropCurrent();
+                    record.m_nModeQueryFailures = 0;
+                }
+                m_app.m_aInstrStatus.SetAt(index, record);
+            }
+        } else {
+            DropCurrent();
+            m_ui.Message(message, MsgIcon::None);
+        }
+        Finish();
+        return;
+    }
+    if (raw.at(0) == '#') {
+        const QString message = QString::asprintf(
+            "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
+            command.GetParam().toLatin1().constData());
+        DropCurrent();
+        // Nothing else would queue the next reading: without this the cycle stops for good.
+        if (kind == READ_CH)
+            QueueNextReading();
+        m_ui.Message(message, MsgIcon::None);
+        Finish();
+        return;
+    }
+
+    switch (kind) {
+    case PING:
+        HandlePing(command);
+        Completion();
+        FinishAfterPause();
+        return;
+    case GET_INSTR_MODEL:
+        HandleModel(command, line);
+        break;
+    case GET_SERIAL_NUM:
+        HandleSerial(command, line);
+        break;
+    case GET_USER_CODE:
+        HandleUserCode(command, line);
+        break;
+    case READ_CH_UM: {
+        HandleReadChUm(command);
+        return;
+    }
+    case READ_CH:
+        if (!HandleReadCh(command, line)) {
+            Finish();
+            return;
+        }
+        break;
+    case GET_DATE:
+        m_setupRecord.ResetToDefaults();
+        m_setupRecord.m_strDateTime = DateTimeDigitsToText(line.left(12));
+        break;
+    case GET_PRINT_TYPE:
+        m_setupRecord.m_nPrintType = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        break;
+    case GET_PRINT_INTERV:
+        m_setupRecord.m_nPrintInterval = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        break;
+    case GET_TEMPERATURE_UM:
+        m_setupRecord.m_nTempUnit = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        break;
+    case GET_ALERT_LEVEL:
+        HandleAlertLevel(command, line);
+        break;
+    case GET_ALERT_STATUS:
+        HandleAlertStatus(command, line);
+        break;
+    case GET_CAL_DATE:
+        HandleCalDate(command, line);
+        break;
+    case GET_MODE_JPN:
+        HandleModeJpn(command, line);
+        break;
+    case SET_ALERT_STATUS:
+        m_phase = LinkPhase::Polling;
+        m_ui.SetWaitText(QString());
+        break;
+    case RESET_MAX_MIN_AVG:
+        // Completed before the box so that a disconnect under it finds nothing half done.
+        Completion();
+        m_ui.Message(QStringLiteral("Reset Max-Min-Avg values successfully"), MsgIcon::Information);
+        Finish();
+        return;
+    default: // acknowledgements
+        break;
+    }
+    Completion();
+    Finish();
+}
+
+void CInstrLink::QueueNextReading()
+{
+    const int n = m_app.m_aInstrStatus.GetSize();
+    if (n == 0)
+        return;
+    m_nPollPos = m_nPollPos < 0 || m_nPollPos >= n ? 0 : (m_nPollPos + 1) % n;
+    AddCommand(m_app.m_aInstrStatus.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+}
+
+void CInstrLink::Completion()
+{
+    DropCurrent();
+}
+
+void CInstrLink::Finish()
+{
+    m_lastLine.clear();
+    m_bLineWanted = true;
+    m_bMaySend = true;
+}
+
+void CInstrLink::FinishAfterPause()
+{
+    // The instruments need half a second after answering a PING before the next frame; the
+    // pause holds the bus, not the event loop.
+    m_lastLine.clear();
+    m_pauseTimer.start(Scaled(PING_PAUSE_MS));
+}
+
+void CInstrLink::HandleReadChUm(const CCommand& command)
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    const int index = list.FindByAddress(command.GetAddress());
+    if (index >= 0) {
+        const CInstrStatus record = list.GetAt(index);
+        if (record.m_pDisplayDlg) {
+            const QByteArray& raw = m_lastLine;
+            int unit = -1;
+            if (raw.contains("\xF8"
+                             "C"))
+                unit = 0;
+            else if (raw.contains("\xF8"
+                                  "F"))
+                unit = 1;
+            record.m_pDisplayDlg->m_nTempUnit = unit;
+        }
+    }
+    ++m_nPollPos;
+    if (m_nPollPos >= list.GetSize()) {
+        m_ui.SetWaitText(QString());
+        ClearQueue();
+        m_nPollPos = 0;
+        if (!list.IsEmpty())
+            AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
+        RestartSendTimerForList();
+        Finish();
+        return;
+    }
+    AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH_UM);
+    Completion();
+    Finish();
+}
+
+bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    line = QString::fromLatin1(WithoutAmpersands(line.toLatin1()));
+    const int n = list.GetSize();
+    if (n == 0)
+        return true;
+    if (m_nPollPos < 0 || m_nPollPos >= n) {
+        m_nPollPos = 0;
+        AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
+        return true;
+    }
+    Q_EMIT ReadingReceived(m_nPollPos, line);
+
+    bool found = false;
+    for (int tries = 0; tries < n; ++tries) {
+        if (list.GetAt(m_nPollPos).GetAddressValue() == command.GetAddress()) {
+            found = true;
+            break;
+        }
+        m_nPollPos = (m_nPollPos + 1) % n;
+    }
+    if (!found) {
+        ClearQueue();
+        m_nPollPos = 0;
+        AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
+        return false;
+    }
+
+    CInstrStatus record = list.GetAt(m_nPollPos);
+    if (!record.m_bOnline) {
+        if (CDisplayInstr* window = record.m_pDisplayDlg) {
+            const QString title = window->GetTitle();
+            if (title.contains(QLatin1String("OFFLINE - ")))
+                window->SetTitle(title.mid(10));
+            window->EnableSetup(true);
+        }
+        record.m_bOnline = 1;
+        list.SetAt(m_nPollPos, record);
+        AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
+    }
+
+    QStringList fields = line.split(QLatin1Char('$'));
+    while (fields.size() < 8)
+        fields.append(QString());
+    fields = fields.mid(0, 8);
+    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+        window->EnableSetup(true);
+        for (int k = 0; k < 8; ++k)
+            window->m_strField[k] = fields.at(k);
+        window->Update();
+    }
+    Q_EMIT ReadingDecoded(record.GetAddressValue(), fields);
+
+    // Update() may have let other work run; the list is read again.
+    const int size = list.GetSize();
+    if (size > 0) {
+        m_nPollPos = (m_nPollPos + 1) % size;
+        AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+    }
+    return true;
+}
+
+void CInstrLink::HandlePing(const CCommand& command)
+{
+    CInstrStatus record;
+    record.m_strAddress = FormatAddress(command.GetAddress());
+    m_app.m_aInstrStatus.Add(record);
+    SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
+    if (m_phase == LinkPhase::Scanning && !m_bConnected) {
+        SetConnectedFlag(true);
+        Q_EMIT ConnectionStatusChanged(QString::asprintf("Connected to COM%d %d 8,N,1",
+                                                         m_app.m_connConfig.m_nComPort,
+                                                         m_app.m_connConfig.m_nComBaudRate),
+                                       PANE_GREEN, PANE_CYAN);
+    }
+    if (m_phase == LinkPhase::AddingInstrument) {
+        const int address = command.GetAddress();
+        for (int kind : {GET_INSTR_MODEL, GET_PRINT_TYPE, GET_SERIAL_NUM, GET_USER_CODE,
+                         GET_MODE_JPN, READ_CH_UM})
+            AddCommand(address, kind);
+    }
+}
+
+void CInstrLink::HandleModel(const CCommand& command, const QString& line)
+{
+    const QString model = line.mid(1).trimmed();
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index >= 0) {
+        CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+        record.m_strModel = model;
+        m_app.m_aInstrStatus.SetAt(index, record);
+    }
+    m_setupRecord.m_strModel = model;
+}
+
+void CInstrLink::HandleSerial(const CCommand& command, const QString& line)
+{
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index < 0)
+        return;
+    CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+    record.m_strSerialNum = line.mid(1).trimmed();
+    m_app.m_aInstrStatus.SetAt(index, record);
+}
+
+QString CInstrLink::WindowTitle(int printType, const QString& userCode,
+                                const QString& address) const
+{
+    static const char* const kTitles[] = {"Instr. %1 (addr %2)", "MAX - %1 (addr %2)",
+                                          "MIN - %1 (addr %2)", "AVG - %1 (addr %2)"};
+    if (printType < 0 || printType > 3)
+        return QString();
+    return QString::fromLatin1(kTitles[printType]).arg(userCode, address);
+}
+
+void CInstrLink::HandleUserCode(const CCommand& command, const QString& line)
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    const int index = list.FindByAddress(command.GetAddress());
+    if (index < 0)
+        return;
+    CInstrStatus record = list.GetAt(index);
+    const QString userCode = line.mid(1).trimmed();
+    if (m_phase == LinkPhase::ReadingParameters)
+        return;
+    record.m_strUserCode = userCode;
+    m_addressList.MarkInUse(record.GetAddressValue());
+    record.m_pDisplayDlg = CreateWindow(record);
+    list.SetAt(index, record);
+    Q_EMIT InstrumentWindowCreated(record.m_pDisplayDlg);
+
+    for (const char* letter : kBringUpAlertLetters)
+        AddCommand(command.GetAddress(), GET_ALERT_LEVEL, QLatin1String(letter));
+    AddCommand(command.GetAddress(), GET_ALERT_STATUS);
+    Q_EMIT InstrumentRowAdded(record.m_strAddress, record.m_strUserCode, record.m_strSerialNum);
+
+    if (index == list.GetSize() - 1) {
+        NetworkCheckAndSave();
+        StartUnitPass();
+    }
+}
+
+CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
+{
+    // A second user-code answer for the same instrument renews the window it already has.
+    CDisplayInstr* window = record.m_pDisplayDlg;
+    if (!window) {
+        window = new CDisplayInstr(this);
+        connect(window, &CDisplayInstr::SetupRequested, this, &CInstrLink::StartParameterRead);
+    }
+    window->m_nAddress = record.GetAddressValue();
+    window->m_strSerialNum = record.m_strSerialNum;
+    window->m_strUserCode = record.m_strUserCode;
+    window->m_strModel = record.m_strModel;
+    window->SetTitle(
+        WindowTitle(m_setupRecord.m_nPrintType, record.m_strUserCode, record.m_strAddress));
+    return window;
+}
+
+void CInstrLink::HandleAlertLevel(const CCommand& command, const QString& line)
+{
+    const int slot = AlertSlotFromLetter(command.GetParam());
+    if (slot < 0)
+        return;
+    const int raw = HexToWord(line.mid(1, 4), false);
+    m_setupRecord.m_nAlertLevel[slot] = AlertLevelFromWire(slot, raw);
+}
+
+void CInstrLink::HandleAlertStatus(const CCommand& command, const QString& line)
+{
+    m_setupRecord.m_wAlertStatus = std::uint16_t(HexToWord(line.mid(1, 4), false));
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index < 0)
+        return;
+    CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+    record.m_wAlertStatus = m_setupRecord.m_wAlertStatus;
+    record.m_nAlertLevel = m_setupRecord.m_nAlertLevel;
+    m_app.m_aInstrStatus.SetAt(index, record);
+    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+        window->m_wAlertStatus = record.m_wAlertStatus;
+        for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
+            window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
+    }
+}
+
+void CInstrLink::HandleCalDate(const CCommand& command, const QString& line)
+{
+    m_setupRecord.m_strCalDate = DateTimeDigitsToText(line.mid(1, 12));
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index >= 0) {
+        CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+        record.m_strModel = m_setupRecord.m_strModel;
+        record.m_strDateTime = m_setupRecord.m_strDateTime;
+        record.m_strCalDate = m_setupRecord.m_strCalDate;
+        record.m_nTempUnit = m_setupRecord.m_nTempUnit;
+        record.m_nPrintType = m_setupRecord.m_nPrintType;
+        record.m_nPrintInterval = m_setupRecord.m_nPrintInterval;
+        record.m_wAlertStatus = m_setupRecord.m_wAlertStatus;
+        record.m_nAlertLevel = m_setupRecord.m_nAlertLevel;
+        m_app.m_aInstrStatus.SetAt(index, record);
+        m_ui.SetWaitText(QString());
+        Q_EMIT SetupDialogRequested(
+            record.GetAddressValue(),
+            QStringLiteral("Instrument setup (%1)").arg(record.m_strUserCode));
+        if (CDisplayInstr* window = record.m_pDisplayDlg) {
+            window->m_wAlertStatus = record.m_wAlertStatus;
+            for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
+                window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
+        }
+    }
+    RestartSendTimerForList();
+}
+
+void CInstrLink::HandleModeJpn(const CCommand& command, const QString& line)
+{
+    const int japanMode = line.mid(1, 1) == QLatin1String("1") ? 1 : 0;
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index >= 0) {
+        CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+        record.m_bJapanMode = japanMode;
+        record.m_nModeQueryFailures = 0;
+        m_app.m_aInstrStatus.SetAt(index, record);
+    }
+    m_setupRecord.m_bJapanMode = japanMode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scan and bring-up
+
+void CInstrLink::SetConnectingText(const QString& text)
+{
+    m_strConnectingText = text;
+    Q_EMIT ConnectingTextChanged(text);
+}
+
+void CInstrLink::SetConnectedFlag(bool connected)
+{
+    if (m_bConnected == connected)
+        return;
+    m_bConnected = connected;
+    Q_EMIT ConnectedChanged(connected);
+}
+
+void CInstrLink::SetConnected(bool connected)
+{
+    SetConnectedFlag(connected);
+}
+
+void CInstrLink::DestroyWindows()
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        CInstrStatus record = list.GetAt(i);
+        if (!record.m_pDisplayDlg)
+            continue;
+        delete record.m_pDisplayDlg;
+        record.m_pDisplayDlg = nullptr;
+        list.SetAt(i, record);
+    }
+}
+
+void CInstrLink::ClearInstruments()
+{
+    DestroyWindows();
+    m_app.m_aInstrStatus.RemoveAll();
+    Q_EMIT InstrumentRowsCleared();
+}
+
+void CInstrLink::ConnectSerial()
+{
+    Q_EMIT BusyChanged(true);
+    m_trace.SetPath(TracePath());
+    StopTimers();
+    m_phase = LinkPhase::Scanning;
+    // Windows of an earlier run (a lost port leaves them up) go with their records.
+    DestroyWindows();
+    m_app.m_aInstrStatus.RemoveAll();
+    SetConnectingText(QString());
+    Q_EMIT ConnectingWindowVisible(true);
+    SetConnectedFlag(false);
+
+    const CConnConfig& config = m_app.m_connConfig;
+    m_port.Close();
+    m_bPortLost = false;
+    if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
+        Q_EMIT ConnectingWindowVisible(false);
+        Q_EMIT BusyChanged(false);
+        m_ui.Message(QString::asprintf("ERROR: Unable to open COM%d.", config.m_nComPort),
+                     MsgIcon::Error);
+        return;
+    }
+
+    ClearQueue();
+    m_pCurrent = nullptr;
+    m_pDetached.reset();
+    m_bLinePosted = false;
+    m_nPollPos = 0;
+    CNetConfig netConfig(m_app.ProgramFolder());
+    bool found = false;
+    const QList<int> addresses = netConfig.ReadAddresses(&found);
+    if (found) {
+        m_trace.Note(QStringLiteral("NetConfig.ini found"));
+        for (int address : addresses)
+            AddCommand(address, PING);
+    } else {
+        m_trace.Note(QStringLiteral("NetConfig.ini not found --> check all address"));
+        for (int address = 0; address < ADDRESS_COUNT; ++address)
+            AddCommand(address, PING);
+    }
+    StartSendTimer(SEND_TICK_MS);
+    m_bMaySend = true;
+    Q_EMIT BusyChanged(false);
+}
+
+void CInstrLink::SkipScan()
+{
+    Q_EMIT BusyChanged(true);
+    for (auto& command : m_queue)
+        if (command.get() == m_pCurrent)
+            m_pDetached = std::move(command);
+    m_queue.clear();
+    if (m_pCurrent && m_pCurrent != m_pDetached.get())
+        m_pCurrent = nullptr;
+    Q_EMIT BusyChanged(false);
+}
+
+void CInstrLink::EndOfScan()
+{
+    Q_EMIT ConnectingWindowVisible(false);
+    m_phase = LinkPhase::Polling;
+    CInstrList& list = m_app.m_aInstrStatus;
+    if (!list.IsEmpty()) {
+        m_ui.SetWaitText(
+            QStringLiteral("Receiving parameters from all instrument.\r\nPlease wait..."));
+    } else {
+        m_ui.Message(QStringLiteral("No Instrument detected."), MsgIcon::Exclamation);
+        m_port.Close();
+    }
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const int address = list.GetAt(i).GetAddressValue();
+        AddCommand(address, GET_INSTR_MODEL);
+        AddCommand(address, GET_SERIAL_NUM);
+        AddCommand(address, GET_PRINT_TYPE);
+        AddCommand(address, GET_USER_CODE);
+        AddCommand(address, GET_MODE_JPN);
+        AddCommand(address, SET_DATE, QString(), CurrentDateTimeParam());
+    }
+}
+
+void CInstrLink::NetworkCheckAndSave()
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    CNetConfig netConfig(m_app.ProgramFolder());
+    bool save = true;
+    bool readable = false;
+    const QStringList lines = netConfig.ReadLines(&readable);
+    for (const QString& line : lines) {
+        bool matched = false;
+        for (int i = 0; i < list.GetSize() && !matched; ++i)
+            matched = NetLine(list.GetAt(i)) == line;
+        if (!matched)
+            save = m_ui.Ask(QStringLiteral("WARNING: different net configuration detected.\n"
+                                           "Instrument:\n%1not found.\nDo you want save new "
+                                           "configuration?")
+                                .arg(line),
+                            MsgIcon::Question);
+    }
+    if (list.GetSize() > lines.size() && !list.IsEmpty()) {
+        m_ui.Message(QStringLiteral("WARNING: different net configuration detected.\nNew "
+                                    "Instrument:\n%1found.")
+                         .arg(NetLine(list.GetAt(list.GetSize() - 1))),
+                     MsgIcon::Information);
+        m_ui.SetWaitText(
+            QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
+    }
+
+    const QString unableToOpen = QStringLiteral("WARNING: Unable to open NetConfig.ini");
+    if (m_phase == LinkPhase::AddingInstrument) {
+        const CInstrStatus added = list.GetAt(list.GetSize() - 1);
+        if (!netConfig.Append(added))
+            m_ui.Message(unableToOpen, MsgIcon::Exclamation);
+        if (added.m_pDisplayDlg) {
+            const SWindowPlacement placement = AddedWindowPlacement();
+            Q_EMIT InstrumentWindowPlaced(added.m_pDisplayDlg, placement.ptOffset,
+                                          placement.bMinimized);
+        }
+        return;
+    }
+    if (save && !netConfig.Rewrite(list))
+        m_ui.Message(unableToOpen, MsgIcon::Exclamation);
+    int j = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const CInstrStatus record = list.GetAt(i);
+        if (!record.m_pDisplayDlg)
+            continue;
+        const SWindowPlacement placement = WindowPlacement(j++);
+        Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
+                                      placement.bMinimized);
+    }
+}
+
+void CInstrLink::StartUnitPass()
+{
+    m_nPollPos = 0;
+    if (!m_app.m_aInstrStatus.IsEmpty())
+        AddCommand(m_app.m_aInstrStatus.GetAt(0).GetAddressValue(), READ_CH_UM);
+}
+
+void CInstrLink::StartParameterRead(int address)
+{
+    StartSendTimer(SEND_TICK_MS);
+    m_phase = LinkPhase::ReadingParameters;
+    m_ui.SetWaitText(QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
+    QString model;
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    if (index >= 0) {
+        const CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
+        model = record.m_pDisplayDlg ? record.m_pDisplayDlg->m_strModel : record.m_strModel;
+    }
+    for (int kind : {GET_DATE, GET_INSTR_MODEL, GET_SERIAL_NUM, GET_USER_CODE, GET_PRINT_TYPE,
+                     GET_MODE_JPN, GET_PRINT_INTERV, GET_TEMPERATURE_UM, GET_ALERT_STATUS})
+        AddCommand(address, kind);
+    QStringList letters = {QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                           QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I")};
+    if (ModelHasSpeed(model))
+        letters << QStringLiteral("O") << QStringLiteral("P");
+    if (ModelHasPressure(model))
+        letters << QStringLiteral("L") << QStringLiteral("M") << QStringLiteral("N");
+    letters << QStringLiteral("Q");
+    for (const QString& letter : letters)
+        AddCommand(address, GET_ALERT_LEVEL, letter);
+    AddCommand(address, GET_CAL_DATE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connect, disconnect, add, remove
+
+void CInstrLink::Connect()
+{
+    m_addressList.Rebuild();
+    ClearInstruments();
+    m_trace.SetPath(TracePath());
+    m_trace.Start();
+    const CConnConfig& config = m_app.m_connConfig;
+    if (config.m_nConnMode == 0) {
+        ConnectSerial();
+        if (config.m_bServerMode) {
+            Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - SERVER -"));
+            if (m_hooks.fnStartServer)
+                m_hooks.fnStartServer();
+        }
+    } else if (config.m_nConnMode == 1) {
+        Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - CLIENT -"));
+        if (m_hooks.fnConnectClient)
+            m_hooks.fnConnectClient();
+    }
+}
+
+bool CInstrLink::DisconnectCommand()
+{
+    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
+        return false;
+    return Disconnect();
+}
+
+bool CInstrLink::Disconnect()
+{
+    const CConnConfig& config = m_app.m_connConfig;
+    if (config.m_nConnMode == 0) {
+        if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
+            return false;
+        StopTimers();
+        m_port.Purge();
+        m_port.Close();
+        m_bMaySend = false;
+        m_bLineWanted = false;
+        m_bLinePosted = false;
+        SetConnectedFlag(false);
+        if (config.m_bServerMode && m_hooks.fnStopServer)
+            m_hooks.fnStopServer();
+        ClearInstruments();
+        Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
+        ClearQueue();
+        m_pCurrent = nullptr;
+        m_pDetached.reset();
+        return true;
+    }
+    if (config.m_nConnMode == 1) {
+        if (m_hooks.fnDisconnectClient)
+            m_hooks.fnDisconnectClient();
+        SetConnectedFlag(false);
+        Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_RED, PANE_CYAN);
+        ClearInstruments();
+        return true;
+    }
+    return true;
+}
+
+void CInstrLink::Autodetect()
+{
+    if (!m_ui.Ask(QStringLiteral("WARNING: Autodetect program will search all instrument "
+                                 "connected.\nThis program will required 2 minutes to search all "
+                                 "intruments.\nConfirm proceeds ?"),
+                  MsgIcon::Exclamation))
+        return;
+    CNetConfig(m_app.ProgramFolder()).Remove();
+    m_addressList.Rebuild();
+    ConnectSerial();
+}
+
+bool CInstrLink::AddInstrument(int address)
+{
+    if (address < 0 || address >= ADDRESS_COUNT || m_addressList.IsInUse(address)) {
+        m_ui.Message(
+            QStringLiteral("WARNING: Address is already in used.Please select another address."),
+            MsgIcon::Exclamation);
+        return false;
+    }
+    m_phase = LinkPhase::AddingInstrument;
+    AddCommand(address, PING);
+    return true;
+}
+
+bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
+                                  const QString& serial)
+{
+    if (address.trimmed().isEmpty()) {
+        m_ui.Message(QStringLiteral("Please select the instrument to remove."),
+                     MsgIcon::Information);
+        return false;
+    }
+    if (!m_ui.Ask(QStringLiteral("Confirm removing instrument\n\nAddr: %1\nUser Code: %2\n"
+                                 "Serial.Num:%3")
+                      .arg(address, userCode, serial),
+                  MsgIcon::Information))
+        return false;
+    CInstrList& list = m_app.m_aInstrStatus;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const CInstrStatus record = list.GetAt(i);
+        if (record.m_strAddress != address)
+            continue;
+        delete record.m_pDisplayDlg;
+        list.RemoveAt(i);
+        break;
+    }
+    Q_EMIT InstrumentRowRemoved(address);
+    const int value = LeadingInt(address);
+    m_addressList.MarkFree(value);
+    CNetConfig(m_app.ProgramFolder()).RemoveAddress(value);
+    return true;
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "link/command.h"
+#include "link/linktrace.h"
+#include "link/windowplacement.h"
+#include "registry/instrstatus.h"
+#include "registry/netconfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class CDisplayInstr;
+class CStratovueApp;
+class ISerialPort;
+class IUserInterface;
+
+enum class LinkPhase : int
+{
+    Scanning = 0,
+    Polling = -1,
+    ReadingParameters = 1,
+    AddingInstrument = 2,
+};
+
+inline constexpr int MAX_RETRIES = 10;
+inline constexpr int LINE_BUFFER_LIMIT = 256;
+inline constexpr int MAX_MODE_QUERIES = 5;
+inline constexpr int SEND_TICK_MS = 200;
+inline constexpr int PING_PAUSE_MS = 500;
+
+// Status pane colours, 0xRRGGBB.
+inline constexpr std::uint32_t PANE_GREEN = 0x00FF00;
+inline constexpr std::uint32_t PANE_YELLOW = 0xFFFF00;
+inline constexpr std::uint32_t PANE_RED = 0xFF0000;
+inline constexpr std::uint32_t PANE_CYAN = 0x00FFFF;
+inline constexpr std::uint32_t PANE_DARK_RED = 0x800000;
+
+// What the link cannot do itself: the TCP server and client and the data logger live in
+// other parts of the program and plug in here. Empty functions mean "not present".
+struct SLinkHooks
+{
+    std::function<void()> fnStartServer;
+    std::function<void()> fnStopServer;
+    // Connection mode 1: create and connect the client socket (reports its own errors).
+    std::function<void()> fnConnectClient;
+    // Connection mode 1: send "CLIENT_CONN_CLOSE&&" and close the client socket.
+    std::function<void()> fnDisconnectClient;
+    // Asks the data-logging window to stop; false when the user declines.
+    std::function<bool()> fnStopLogging;
+};
+
+// The instrument link: the command queue, the send tick and reply time-out, line collection
+// from the serial port, reply handling, the bus scan and bring-up, and connect/disconnect.
+// Lives on the user-interface thread; the GUI, the tests and the headless mode all drive this
+// one engine and show what it reports through IUserInterface and the signals below.
+class CInstrLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port,
+               QObject* parent = nullptr);
+    ~CInstrLink() override;
+
+    // Tests only: multiplies every period of the link (send tick, reply time-out, the pause
+    // after a PING answer) by `scale`, so time-outs can be waited for quickly.
+    void SetTimeScaleForTests(double scale);
+    void SetHooks(const SLinkHooks& hooks) { m_hooks = hooks; }
+
+    // --- commands ---
+    // The only way onto the bus. Refuses kinds that have no frame ("Syntax message
+    // incorrect"). Resets the retry count of the command in flight.
+    void AddCommand(int address, int kind, const QString& p1 = QString(),
+                    const QString& p2 = QString());
+    int QueueSize() const { return int(m_queue.size()); }
+    // Kinds and addresses of the queued commands, tail (next to go) first.
+    QList<QPair<int, int>> QueuedCommands() const;
+    const CCommand* CurrentCommand() const { return m_pCurrent; }
+
+    // --- connection (menu commands) ---
+    void Connect();
+    // The disconnect operation itself (no confirmation); false when the logger refused.
+    bool Disconnect();
+    // The "Disconnect" menu command: asks "Confirm disconnection ?" first.
+    bool DisconnectCommand();
+    // "Instr. Autodetect": asks, forgets NetConfig.ini and scans all addresses.
+    void Autodetect();
+    void ConnectSerial();
+    // The connecting window's "PRESS TO SKIP INSTRUMENT CHECKING".
+    void SkipScan();
+    // "Setup..." of an instrument window: reads the instrument's parameters for the setup
+    // dialog (phase ReadingParameters).
+    void StartParameterRead(int address);
+
+    // --- instrument list editing (add/remove dialogs) ---
+    // Refuses an address in use with the warning; otherwise queues PING in phase
+    // AddingInstrument. True when the dialog may close.
+    bool AddInstrument(int address);
+    // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
+    // selected) is refused. Asks for confirmation; true when removed (the dialog closes).
+    bool RemoveInstrument(const QString& address, const QString& userCode, const QString& serial);
+    const CAddressList& AddressList() const { return m_addressList; }
+    CAddressList& AddressList() { return m_addressList; }
+
+    // --- state ---
+    LinkPhase GetPhase() const { return m_phase; }
+    void SetPhase(LinkPhase phase) { m_phase = phase; }
+    bool IsConnected() const { return m_bConnected; }
+    // The TCP client sets it when the server accepts it.
+    void SetConnected(bool connected);
+    int PollPosition() const { return m_nPollPos; }
+    int SendTickInterval() const { return m_nSendPeriod; }
+    bool IsSendTimerActive() const { return m_sendTimer.isActive(); }
+    int ReplyTimeoutFor(const CCommand& command) const;
+    QString ConnectingText() const { return m_strConnectingText; }
+    QString TracePath() const;
+    ISerialPort& Port() { return m_port; }
+
+    CInstrStatus m_setupRecord;
+
+Q_SIGNALS:
+    // The reading as it will be forwarded to remote clients ("&" removed): the index of the
+    // instrument at the poll position and the line. The TCP server connects here.
+    void ReadingReceived(int index, const QString& line);
+    // A reading stored in an instrument window: its address and the eight fields.
+    void ReadingDecoded(int address, const QStringList& fields);
+    // A new instrument window model (not shown yet); the GUI builds its widget over it.
+    void InstrumentWindowCreated(CDisplayInstr* window);
+    // Place the window at this offset from where it was created and show it.
+    void InstrumentWindowPlaced(CDisplayInstr* window, QPoint offset, bool minimized);
+    // Rows of the main view's instrument list.
+    void InstrumentRowAdded(const QString& address, const QString& userCode, const QString& serial);
+    void InstrumentRowRemoved(const QString& address);
+    void InstrumentRowsCleared();
+    // The connecting window.
+    void ConnectingTextChanged(const QString& text);
+    void ConnectingWindowVisible(bool visible);
+    // The modeless offline warning window ("WARNING:\nInstrument %s (addr: %s) is offline.").
+    void OfflineWarning(const QString& text);
+    // The reply to GET_CAL_DATE: (re)open the setup dialog for this address.
+    void SetupDialogRequested(int address, const QString& title);
+    // Status bar pane 1: text, background and disabled-state colour (0xRRGGBB).
+    void ConnectionStatusChanged(const QString& text, std::uint32_t background,
+                                 std::uint32_t disabledColour);
+    void ConnectedChanged(bool connected);
+    void MainTitleChanged(const QString& title);
+    // Wait cursor during the scan start and the skip.
+    void BusyChanged(bool busy);
+    // The serial port went away while connected (after the message was shown).
+    void PortLost();
+
+private:
+    // Send tick, reply time-out and reply entry.
+    void OnSendTick();
+    void OnReplyTimeout();
+    void SendCommand(const QByteArray& frame);
+    void OnPortReadyRead();
+    void OnPortLost(const QString& reason);
+    void CollectBytes();
+    void OnSerialLine();
+    void QueueNextReading();
+    void Completion();
+    void Finish();
+    void FinishAfterPause();
+    void DropCurrent();
+    void ClearQueue();
+    void StartSendTimer(int periodMs);
+    void RestartSendTimerForList();
+    void StopTimers();
+    int Scaled(int ms) const;
+
+    // Decoding by kind.
+    void HandleReadChUm(const CCommand& cmd);
+    bool HandleReadCh(const CCommand& cmd, QString line);
+    void HandlePing(const CCommand& cmd);
+    void HandleModel(const CCommand& cmd, const QString& line);
+    void HandleSerial(const CCommand& cmd, const QString& line);
+    void HandleUserCode(const CCommand& cmd, const QString& line);
+    void HandleAlertLevel(const CCommand& cmd, const QString& line);
+    void HandleAlertStatus(const CCommand& cmd, const QString& line);
+    void HandleCalDate(const CCommand& cmd, const QString& line);
+    void HandleModeJpn(const CCommand& cmd, const QString& line);
+
+    // Scan and bring-up.
+    void EndOfScan();
+    void NetworkCheckAndSave();
+    void StartUnitPass();
+    CDisplayInstr* CreateWindow(const CInstrStatus& record);
+    void DestroyWindows();
+    void ClearInstruments();
+    void SetConnectingText(const QString& text);
+    void SetConnectedFlag(bool connected);
+    void TakeOffline(int index);
+    QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
+
+    CStratovueApp& m_app;
+    IUserInterface& m_ui;
+    ISerialPort& m_port;
+    SLinkHooks m_hooks;
+    CLinkTrace m_trace;
+    CAddressList m_addressList;
+
+    // Head at the front, tail (the command in flight) at the back.
+    std::deque<std::unique_ptr<CCommand>> m_queue;
+    CCommand* m_pCurrent = nullptr;
+    // The command in flight after the skip button took it out of the queue.
+    std::unique_ptr<CCommand> m_pDetached;
+    LinkPhase m_phase = LinkPhase::Polling;
+    bool m_bMaySend = false;
+    bool m_bLineWanted = false;
+    int m_nRetries = 0;
+    int m_nPollPos = 0;
+    bool m_bConnected = false;
+    bool m_bPortLost = false;
+    QByteArray m_lineBuffer;
+    QByteArray m_pending;
+    QByteArray m_lastLine;
+    bool m_bLinePosted = false;
+    QString m_strConnectingText;
+    QTimer m_sendTimer;
+    QTimer m_replyTimer;
+    QTimer m_pauseTimer;
+    int m_nSendPeriod = SEND_TICK_MS;
+    double m_dTimeScale = 1.0;
+};

@@ -1,0 +1,5 @@
+#include "monitor/scrollchartbase.h"
+
+CScrollChartBase::CScrollChartBase(QObject* parent) : QObject(parent) {}
+
+CScrollChartBase::~CScrollChartBase() = default;

@@ -1,0 +1,62 @@
+#include "registry/removeinstrdlg.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CRemoveInstrDlg::CRemoveInstrDlg(const CInstrList& instruments, RemoveFn remove, QWidget* parent)
+    : QDialog(parent), m_fnRemove(std::move(remove))
+{
+    setWindowTitle(QStringLiteral("Remove Instrument"));
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setAllColumnsShowFocus(true);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setUniformRowHeights(true);
+    m_pList->setHeaderLabels(
+        {QStringLiteral("Instr. Addr"), QStringLiteral("User Code"), QStringLiteral("Ser.Num.")});
+    // Column widths in pixels, widened where the header would not fit in the window font.
+    const int widths[] = {60, 130, 80};
+    const QFontMetrics metrics(m_pList->header()->font());
+    for (int c = 0; c < 3; ++c)
+        m_pList->setColumnWidth(
+            c, std::max(widths[c], metrics.horizontalAdvance(m_pList->headerItem()->text(c)) + 14));
+    m_pList->setMinimumSize(300, 180);
+    for (int i = 0; i < instruments.GetSize(); ++i) {
+        const CInstrStatus record = instruments.GetAt(i);
+        m_pList->addTopLevelItem(new QTreeWidgetItem(
+            {record.m_strAddress, record.m_strUserCode, record.m_strSerialNum}));
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* removeButton =
+        buttons->addButton(QStringLiteral("Remove"), QDialogButtonBox::ActionRole);
+    removeButton->setAutoDefault(false);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setDefault(true);
+    connect(removeButton, &QPushButton::clicked, this, &CRemoveInstrDlg::OnRemove);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CRemoveInstrDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pList);
+    layout->addWidget(buttons);
+}
+
+CRemoveInstrDlg::~CRemoveInstrDlg() = default;
+
+void CRemoveInstrDlg::OnRemove()
+{
+    // Without a selection the row's texts are empty; the link then refuses the removal.
+    const QTreeWidgetItem* item = m_pList->currentItem();
+    const bool selected = item != nullptr && item->isSelected();
+    const QString address = selected ? item->text(0) : QString();
+    const QString userCode = selected ? item->text(1) : QString();
+    const QString serial = selected ? item->text(2) : QString();
+    if (m_fnRemove && m_fnRemove(address, userCode, serial))
+        accept();
+}

@@ -1,0 +1,311 @@
+#include "graph/graphdata.h"
+#include "graph/pointlistmodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QList<double> Xs(const CGraphProps* pGraph)
+{
+    QList<double> a;
+    for (int i = 0; i < pGraph->GetSize(); ++i)
+        a << pGraph->GetPoint(i).x;
+    return a;
+}
+
+QList<double> Ys(const CGraphProps* pGraph)
+{
+    QList<double> a;
+    for (int i = 0; i < pGraph->GetSize(); ++i)
+        a << pGraph->GetPoint(i).y;
+    return a;
+}
+
+SGraphNotify LastNotify(const QSignalSpy& spy)
+{
+    return spy.last().at(0).value<SGraphNotify>();
+}
+} // namespace
+
+class TestGraphData : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<SGraphNotify>(); }
+    void sortedInsertionAndDuplicates_data();
+    void sortedInsertionAndDuplicates();
+    void unsortedSeriesAppends();
+    void addPointReturnsIndexArgumentButNotifiesRealIndex();
+    void explicitIndexOutsideSeriesChangesNothing();
+    void boundsWidenOnInsertAndShrinkOnRemoval();
+    void hiddenSeriesDoesNotWidenDataBounds();
+    void setDataBoundsWritesVisibleSeriesWithPoints();
+    void fullTableAndEmptySlotsRefuse();
+    void iterationVisitsNonEmptySlots();
+    void axisPropsNotifyAndFormat();
+    void pointsCostSixteenBytes();
+    void pointListFollowsChosenSeries();
+    void pointListIgnoresChangesWhileUpdatingOff();
+};
+
+void TestGraphData::sortedInsertionAndDuplicates_data()
+{
+    QTest::addColumn<bool>("bDuplicates");
+    QTest::addColumn<QList<double>>("aX");
+    QTest::addColumn<QList<double>>("aY");
+    QTest::addColumn<int>("nWhere");
+    QTest::newRow("no duplicates: the twin replaces")
+        << false << QList<double>{1, 2, 3} << QList<double>{10, 99, 30} << 1;
+    QTest::newRow("duplicates: the newcomer stands before")
+        << true << QList<double>{1, 2, 2, 3} << QList<double>{10, 99, 20, 30} << 1;
+}
+
+void TestGraphData::sortedInsertionAndDuplicates()
+{
+    QFETCH(bool, bDuplicates);
+    QFETCH(QList<double>, aX);
+    QFETCH(QList<double>, aY);
+    QFETCH(int, nWhere);
+    CGraphData data(4);
+    const int nSlot = data.AddGraph(MakeGraphRgb(255, 0, 0), "t", false, true, bDuplicates);
+    data.AddPoint(nSlot, 3, 30, false);
+    data.AddPoint(nSlot, 1, 10, false);
+    data.AddPoint(nSlot, 2, 20, false);
+    QCOMPARE(Xs(data.GetGraph(nSlot)), (QList<double>{1, 2, 3}));
+    QSignalSpy spy(&data, &CGraphData::Notified);
+    data.AddPoint(nSlot, 2, 99, false);
+    QCOMPARE(Xs(data.GetGraph(nSlot)), aX);
+    QCOMPARE(Ys(data.GetGraph(nSlot)), aY);
+    QCOMPARE(LastNotify(spy).nIndex, nWhere);
+    QCOMPARE(data.GetGraph(nSlot)->GetMaxY(), 99.0);
+}
+
+void TestGraphData::unsortedSeriesAppends()
+{
+    CGraphData data(2);
+    const int nSlot = data.AddGraph(0, "u", false, false, false);
+    for (double x : {3.0, 1.0, 3.0})
+        data.AddPoint(nSlot, x, 0, false);
+    QCOMPARE(Xs(data.GetGraph(nSlot)), (QList<double>{3, 1, 3}));
+    QVERIFY(!data.GetGraph(nSlot)->IsOrdered());
+}
+
+void TestGraphData::addPointReturnsIndexArgumentButNotifiesRealIndex()
+{
+    CGraphData data(2);
+    const int nSlot = data.AddGraph(0, "s", false, true, false);
+    data.AddPoint(nSlot, 5, 0, false);
+    QSignalSpy spy(&data, &CGraphData::Notified);
+    QCOMPARE(data.AddPoint(nSlot, 7, 1, true, -1), -1);
+    QCOMPARE(data.GetGraph(nSlot)->GetSize(), 2);
+    const SGraphNotify notify = LastNotify(spy);
+    QCOMPARE(notify.nCode, int(GN_POINT_ADDED));
+    QCOMPARE(notify.nSlot, nSlot);
+    QCOMPARE(notify.nIndex, 1);
+    QVERIFY(notify.bRedraw);
+    // An explicit index is handed back as given.
+    QCOMPARE(data.AddPoint(nSlot, 6, 2, false, 1), 1);
+    QCOMPARE(Xs(data.GetGraph(nSlot)), (QList<double>{5, 6, 7}));
+    // An empty slot refuses and says nothing.
+    spy.clear();
+    QCOMPARE(data.AddPoint(1, 1, 1, false), -1);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestGraphData::explicitIndexOutsideSeriesChangesNothing()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "s", false, true, false);
+    data.AddPoint(0, 1, 1, false);
+    QSignalSpy spy(&data, &CGraphData::Notified);
+    QCOMPARE(data.AddPoint(0, 2, 2, false, 5), -1);
+    QCOMPARE(data.SetPoint(0, 1, 2, 2, false), -1);
+    QCOMPARE(data.RemovePoint(0, -1, false), -1);
+    QCOMPARE(data.RemovePoint(0, 1, false), -1);
+    QCOMPARE(data.GetGraph(0)->GetSize(), 1);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestGraphData::boundsWidenOnInsertAndShrinkOnRemoval()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "s", false, true, false);
+    CGraphProps* pGraph = data.GetGraph(0);
+    QCOMPARE(pGraph->GetMaxX(), 0.0);
+    data.AddPoint(0, 4, -2, false);
+    QCOMPARE(pGraph->GetMinX(), 4.0);
+    QCOMPARE(pGraph->GetMaxY(), -2.0);
+    data.AddPoint(0, 1, 8, false);
+    data.AddPoint(0, 9, 3, false);
+    QCOMPARE(pGraph->GetMinX(), 1.0);
+    QCOMPARE(pGraph->GetMaxX(), 9.0);
+    QCOMPARE(pGraph->GetMinY(), -2.0);
+    QCOMPARE(pGraph->GetMaxY(), 8.0);
+    data.RemovePoint(0, 0, false); // (1, 8)
+    QCOMPARE(pGraph->GetMinX(), 4.0);
+    QCOMPARE(pGraph->GetMaxY(), 3.0);
+    data.SetPoint(0, 0, 5, 1, false);
+    QCOMPARE(pGraph->GetMinY(), 1.0);
+    data.ClearPoints(0, false);
+    QCOMPARE(pGraph->GetMaxX(), 0.0);
+    QCOMPARE(pGraph->GetMinY(), 0.0);
+}
+
+void TestGraphData::hiddenSeriesDoesNotWidenDataBounds()
+{
+    CGraphData data(3);
+    data.AddGraph(0, "a", false, true, false);
+    data.AddGraph(0, "b", false, true, false);
+    data.AddGraph(0, "empty", false, true, false);
+    data.AddPoint(0, 0, 1, false);
+    data.AddPoint(0, 10, 2, false);
+    data.AddPoint(1, -50, -100, false);
+    data.AddPoint(1, 500, 100, false);
+    double x1, x2, y1, y2;
+    data.SetGraphVisible(1, false);
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    QCOMPARE(x1, 0.0);
+    QCOMPARE(x2, 10.0);
+    QCOMPARE(y1, 1.0);
+    QCOMPARE(y2, 2.0);
+    data.SetGraphVisible(1, true);
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    QCOMPARE(x1, -50.0);
+    QCOMPARE(y2, 100.0);
+    data.SetGraphVisible(0, false);
+    data.SetGraphVisible(1, false);
+    QVERIFY(!data.GetDataBounds(x1, x2, y1, y2));
+}
+
+void TestGraphData::setDataBoundsWritesVisibleSeriesWithPoints()
+{
+    CGraphData data(3);
+    data.AddGraph(0, "a", false, true, false);
+    data.AddGraph(0, "hidden", false, true, false);
+    data.AddGraph(0, "empty", false, true, false);
+    data.AddPoint(0, 1, 1, false);
+    data.AddPoint(1, 1, 1, false);
+    data.SetGraphVisible(1, false);
+    QVERIFY(data.SetDataBounds(-1, 2, -3, 4));
+    QCOMPARE(data.GetGraph(0)->GetMinY(), -3.0);
+    QCOMPARE(data.GetGraph(1)->GetMinY(), 1.0);
+    QCOMPARE(data.GetGraph(2)->GetMaxX(), 0.0);
+    data.ClearPoints(-1, false);
+    QVERIFY(!data.SetDataBounds(0, 1, 0, 1));
+}
+
+void TestGraphData::fullTableAndEmptySlotsRefuse()
+{
+    CGraphData data(2);
+    QSignalSpy spy(&data, &CGraphData::Notified);
+    QCOMPARE(data.AddGraph(0, "a", true, true, false), 0);
+    QCOMPARE(data.AddGraph(0, "b", true, true, false), 1);
+    QCOMPARE(LastNotify(spy).nCode, int(GN_GRAPH_ADDED));
+    QCOMPARE(data.AddGraph(0, "c", true, true, false), -1);
+    QCOMPARE(data.GetGraphCount(), 2);
+    QCOMPARE(data.RemoveGraph(0, true), 0);
+    QCOMPARE(LastNotify(spy).nCode, int(GN_GRAPH_REMOVED));
+    QCOMPARE(data.RemoveGraph(0, true), -1);
+    QCOMPARE(data.GetGraph(0), nullptr);
+    QCOMPARE(data.GetGraph(7), nullptr);
+    // The freed slot is the first empty one again; the other keeps its index.
+    QCOMPARE(data.AddGraph(0, "d", true, true, false), 0);
+    QCOMPARE(data.GetGraph(1)->GetTitle(), QStringLiteral("b"));
+    QVERIFY(data.GetGraph(0)->IsVisible());
+    QVERIFY(data.GetGraph(0)->OwnsPen());
+}
+
+void TestGraphData::iterationVisitsNonEmptySlots()
+{
+    CGraphData data(6);
+    for (int i = 0; i < 5; ++i)
+        data.AddGraph(0, QString::number(i), false, true, false);
+    data.RemoveGraph(0, false);
+    data.RemoveGraph(2, false);
+    QList<int> aSlots;
+    int nPos = -1;
+    for (CGraphProps* p = data.GetFirstGraph(nPos); p; p = data.GetNextGraph(nPos))
+        aSlots << nPos;
+    QCOMPARE(aSlots, (QList<int>{1, 3, 4}));
+    QCOMPARE(nPos, -1);
+}
+
+void TestGraphData::axisPropsNotifyAndFormat()
+{
+    CGraphData data(1);
+    QSignalSpy spy(&data, &CGraphData::Notified);
+    data.SetAxisProps(QString(), QStringLiteral("%"), 2, AXIS_Y, true);
+    QCOMPARE(LastNotify(spy).nCode, int(GN_AXIS_PROPS));
+    QCOMPARE(LastNotify(spy).nSlot, AXIS_Y);
+    QCOMPARE(data.FormatAxisValue(12.345, AXIS_Y, 1), QStringLiteral("12.35 %"));
+    // Any selector other than 1 means the Y axis.
+    QCOMPARE(data.FormatAxisValue(12.345, 7, 0), QStringLiteral("12.35"));
+    QCOMPARE(data.FormatAxisValue(12.345, AXIS_X, 0), QStringLiteral("12.345"));
+}
+
+void TestGraphData::pointsCostSixteenBytes()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "big", false, true, false);
+    data.ReservePoints(0, 100000);
+    for (int i = 0; i < 100000; ++i)
+        data.AddPoint(0, i, i % 7, false);
+    const CGraphProps* pGraph = data.GetGraph(0);
+    QCOMPARE(pGraph->GetCapacity() * qsizetype(sizeof(SGraphPoint)) / pGraph->GetSize(),
+             qsizetype(16));
+}
+
+void TestGraphData::pointListFollowsChosenSeries()
+{
+    CGraphData data(3);
+    data.SetAxisProps(QString(), QStringLiteral(" "), 0, AXIS_X, false);
+    data.SetAxisProps(QString(), QStringLiteral("C"), 2, AXIS_Y, false);
+    data.AddGraph(0, "a", false, true, false);
+    data.AddGraph(0, "b", false, true, false);
+    CPointListModel model(&data);
+    model.SetSlot(0);
+    QCOMPARE(model.rowCount(), 0);
+    data.AddPoint(0, 2, 1.5, false);
+    data.AddPoint(0, 1, 0.25, false);
+    data.AddPoint(1, 1, 7, false); // not the chosen series
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("1  "));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("0.25 C"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Y"));
+    data.AddPoint(0, 1, 3, false); // replaces its twin: no new row
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("3.00 C"));
+    data.RemovePoint(0, 0, false);
+    QCOMPARE(model.rowCount(), 1);
+    data.ClearPoints(0, false);
+    QCOMPARE(model.rowCount(), 0);
+    data.AddPoint(0, 4, 4, false);
+    data.RemoveGraph(0, false);
+    QCOMPARE(model.GetSlot(), -1);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestGraphData::pointListIgnoresChangesWhileUpdatingOff()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "a", false, true, false);
+    CPointListModel model(&data);
+    model.SetSlot(0);
+    data.Notify(GN_UPDATING_OFF, -1, -1, false);
+    for (int i = 0; i < 5; ++i)
+        data.AddPoint(0, i, i, false);
+    QCOMPARE(model.rowCount(), 0);
+    data.Notify(GN_REDRAW, -1, 1, true);
+    QCOMPARE(model.rowCount(), 0);
+    data.Notify(GN_UPDATING_ON, -1, -1, false);
+    QCOMPARE(model.rowCount(), 5);
+    // While the bar is hidden, changes wait for it to show again.
+    model.SetDeferred(true);
+    data.AddPoint(0, 9, 9, false);
+    QCOMPARE(model.rowCount(), 5);
+    model.SetDeferred(false);
+    QCOMPARE(model.rowCount(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestGraphData)
+#include "tst_graphdata.moc"

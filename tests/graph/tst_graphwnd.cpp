@@ -1,0 +1,422 @@
+#include "graph/graphlegend.h"
+#include "graph/graphpaint.h"
+#include "graph/graphpanel.h"
+#include "graph/graphpropsheet.h"
+#include "graph/graphviewstate.h"
+#include "graph/graphwnd.h"
+#include "graph/pointviewbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+QImage NewImage(const QSize& size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.setDotsPerMeterX(3780); // 96 dpi
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::gray);
+    return img;
+}
+
+QImage PaintedPanel(const CGraphData& data, const CGraphViewState& view, const QSize& size,
+                    bool bReduce)
+{
+    QImage img = NewImage(size);
+    QPainter painter(&img);
+    PaintPanel(painter, img.rect(), data, view, bReduce);
+    return img;
+}
+
+void MoveMouse(QWidget* pWidget, const QPoint& pt)
+{
+    QMouseEvent event(QEvent::MouseMove, pt, pWidget->mapToGlobal(pt), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(pWidget, &event);
+}
+
+int CountColor(const QImage& img, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    return n;
+}
+} // namespace
+
+class TestGraphWnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void reducedDrawingMatchesEveryPoint_data();
+    void reducedDrawingMatchesEveryPoint();
+    void gridOnlyWithAxisLines();
+    void marksOnlyLeavesOutTheLines();
+    void newLastPointDrawsOneMoreSegment();
+    void zoomPlusWithoutRectangleDoesNothing();
+    void zoomRectangleZoomsInAndOutFits();
+    void ctrlDragPans();
+    void tooltipEveryFourthMove();
+    void legendAlwaysListsFiveChannels_data();
+    void legendAlwaysListsFiveChannels();
+    void renderFitsAnyDevice();
+    void pointsBarListsSeries();
+    void propertiesSheetAppliesAllPagesOnOk();
+};
+
+void TestGraphWnd::reducedDrawingMatchesEveryPoint_data()
+{
+    QTest::addColumn<quint32>("nFlags");
+    QTest::addColumn<bool>("bZoomed");
+    QTest::addColumn<bool>("bSorted");
+    QTest::addColumn<bool>("bDeepY");
+    QTest::newRow("lines, fitted") << quint32(0) << false << true << false;
+    QTest::newRow("lines and marks, fitted") << quint32(GF_POINT_MARKS) << false << true << false;
+    QTest::newRow("marks only") << quint32(GF_POINT_MARKS | GF_MARKS_ONLY) << false << true
+                                << false;
+    QTest::newRow("lines and marks, zoomed in") << quint32(GF_POINT_MARKS) << true << true << false;
+    QTest::newRow("lines, zoomed, grid") << quint32(GF_AXIS_LINES) << true << true << false;
+    QTest::newRow("unsorted series") << quint32(GF_POINT_MARKS) << false << false << false;
+    // Columns whose pixels spread over tens of thousands of rows, far beyond the panel.
+    QTest::newRow("marks, y zoomed far in") << quint32(GF_POINT_MARKS) << false << true << true;
+    QTest::newRow("lines, y zoomed far in") << quint32(0) << false << true << true;
+}
+
+void TestGraphWnd::reducedDrawingMatchesEveryPoint()
+{
+    QFETCH(quint32, nFlags);
+    QFETCH(bool, bZoomed);
+    QFETCH(bool, bSorted);
+    QFETCH(bool, bDeepY);
+    CGraphData data(4);
+    CGraphViewState view;
+    QRandomGenerator rng(1234);
+    for (int s = 0; s < 3; ++s) {
+        const int nSlot =
+            data.AddGraph(MakeGraphRgb(80 * s, 255 - 80 * s, 40), "s", false, bSorted, false);
+        double y = 50;
+        for (int i = 0; i < 6000; ++i) {
+            y += rng.bounded(6.0) - 3.0 + (i % 500 == 0 ? 30 : 0) - (i % 700 == 0 ? 30 : 0);
+            const double x = bSorted ? i : (i % 2 ? i : 6000 - i);
+            data.AddPoint(nSlot, x + s * 0.3, y, false);
+        }
+    }
+    double x1, x2, y1, y2;
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    if (bZoomed)
+        view.SetRange(1000.5, 1600.25, y1 + 10, y2 - 10, false);
+    else
+        view.SetRange(x1, x2, y1, y2, false);
+    if (bDeepY)
+        view.SetRange(x1, x2, (y1 + y2) / 2, (y1 + y2) / 2 + 0.2, false);
+    view.SetFlags(nFlags, false);
+    const QSize size(240, 120);
+    const QImage imgReduced = PaintedPanel(data, view, size, true);
+    const QImage imgEvery = PaintedPanel(data, view, size, false);
+    QVERIFY(CountColor(imgReduced, qRgb(255, 255, 255)) < size.width() * size.height());
+    QCOMPARE(imgReduced, imgEvery);
+}
+
+void TestGraphWnd::gridOnlyWithAxisLines()
+{
+    CGraphData data(1);
+    CGraphViewState view;
+    view.SetRange(0, 100, 0, 50, false);
+    view.SetFlags(GF_AXIS_LINES, false);
+    const QImage imgGrid = PaintedPanel(data, view, QSize(300, 200), true);
+    QVERIFY(CountColor(imgGrid, qRgb(0, 0, 0)) > 100);
+    view.SetFlags(0, false);
+    const QImage imgPlain = PaintedPanel(data, view, QSize(300, 200), true);
+    QCOMPARE(CountColor(imgPlain, qRgb(255, 255, 255)), 300 * 200);
+}
+
+void TestGraphWnd::marksOnlyLeavesOutTheLines()
+{
+    CGraphData data(1);
+    CGraphViewState view;
+    data.AddGraph(MakeGraphRgb(255, 0, 0), "s", false, true, false);
+    data.AddPoint(0, 0, 0, false);
+    data.AddPoint(0, 10, 10, false);
+    view.SetRange(-1, 11, -1, 11, false);
+    const QSize size(121, 121);
+    // Pixel of the line's middle, far from both marks.
+    const int xMid = 60;
+    const int yMid = 60;
+    view.SetFlags(GF_POINT_MARKS, false);
+    QImage img = PaintedPanel(data, view, size, true);
+    QCOMPARE(img.pixel(xMid, yMid) & 0xFFFFFF, QRgb(0xFF0000));
+    view.SetFlags(GF_POINT_MARKS | GF_MARKS_ONLY, false);
+    img = PaintedPanel(data, view, size, true);
+    QCOMPARE(img.pixel(xMid, yMid) & 0xFFFFFF, QRgb(0xFFFFFF));
+    // A mark is 2h + 1 pixels square, h being 1/35 inch: 5 pixels at 96 dpi.
+    QCOMPARE(CountColor(img, qRgb(255, 0, 0)), 2 * 5 * 5);
+    view.SetFlags(0, false);
+    img = PaintedPanel(data, view, size, true);
+    QCOMPARE(img.pixel(xMid, yMid) & 0xFFFFFF, QRgb(0xFF0000));
+}
+
+void TestGraphWnd::newLastPointDrawsOneMoreSegment()
+{
+    CGraphWnd wnd(32);
+    wnd.resize(400, 300);
+    wnd.SetGraphFlags(GF_POINT_MARKS, true);
+    wnd.SetAxisRange(0, 20, 0, 20, true);
+    const int nSlot = wnd.AddGraph(Qt::blue, "s", true);
+    wnd.AddPoint(nSlot, 1, 1, true);
+    wnd.AddPoint(nSlot, 5, 9, true);
+    wnd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    wnd.GetPanel()->grab();
+    wnd.AddPoint(nSlot, 12, 4, true);
+    const QImage imgGrabbed =
+        wnd.GetPanel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage imgFull = NewImage(wnd.GetPanel()->size());
+    QPainter painter(&imgFull);
+    PaintPanel(painter, imgFull.rect(), *wnd.GetData(), *wnd.GetViewState());
+    painter.end();
+    QCOMPARE(imgGrabbed, imgFull);
+}
+
+void TestGraphWnd::zoomPlusWithoutRectangleDoesNothing()
+{
+    CGraphWnd wnd(32);
+    wnd.resize(400, 300);
+    wnd.ShowPointsBar(POINTS_BAR_HIDE);
+    wnd.show();
+    const int nSlot = wnd.AddGraph(Qt::red, "s");
+    for (int i = 0; i < 100; ++i)
+        wnd.AddPoint(nSlot, i, i % 10);
+    QVERIFY(wnd.OnCommand(GC_FIT_BOTH));
+    QSignalSpy spy(wnd.GetViewState(), &CGraphViewState::Changed);
+    QVERIFY(wnd.OnCommand(GC_ZOOM_IN));
+    QVERIFY(wnd.OnCommand(GC_ZOOM_IN2));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(wnd.GetViewState()->GetZoomLevel(), 0);
+    double x1, x2, y1, y2;
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, 0.0);
+    QCOMPARE(x2, 99.0);
+    QCOMPARE(y2, 9.0);
+}
+
+void TestGraphWnd::zoomRectangleZoomsInAndOutFits()
+{
+    CGraphWnd wnd(32);
+    wnd.resize(400, 300);
+    wnd.ShowPointsBar(POINTS_BAR_HIDE);
+    wnd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    const int nSlot = wnd.AddGraph(Qt::red, "s");
+    for (int i = 0; i < 100; ++i)
+        wnd.AddPoint(nSlot, i, i % 10);
+    wnd.OnCommand(GC_FIT_BOTH);
+    CGraphPanel* pPanel = wnd.GetPanel();
+    const int w = pPanel->width();
+    const int h = pPanel->height();
+    // A rubber band drawn from the middle to the right end becomes the zoom rectangle.
+    QTest::mousePress(pPanel, Qt::LeftButton, Qt::NoModifier, QPoint((w - 1) / 2, 0));
+    QTest::mouseMove(pPanel, QPoint(w - 1, h - 1));
+    QTest::mouseRelease(pPanel, Qt::LeftButton, Qt::NoModifier, QPoint(w - 1, h - 1));
+    QVERIFY(pPanel->HasZoomRect());
+    QSignalSpy spyRow(&wnd, &CGraphWnd::ZoomedToRow);
+    QSignalSpy spyLevel(&wnd, &CGraphWnd::ZoomLevelChanged);
+    wnd.OnCommand(GC_ZOOM_IN);
+    QVERIFY(!pPanel->HasZoomRect());
+    QCOMPARE(wnd.GetViewState()->GetZoomLevel(), 1);
+    double x1, x2, y1, y2;
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, ((w - 1) / 2) * 99.0 / (w - 1));
+    QCOMPARE(x2, 99.0);
+    QCOMPARE(y1, 0.0);
+    QCOMPARE(y2, 9.0);
+    QCOMPARE(spyRow.count(), 1);
+    QCOMPARE(spyRow.at(0).at(0).toInt(), int(x1));
+    QCOMPARE(spyLevel.count(), 1);
+    wnd.OnCommand(GC_ZOOM_OUT);
+    QCOMPARE(wnd.GetViewState()->GetZoomLevel(), 0);
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, 0.0);
+    // Fitting nothing visible leaves the range alone.
+    wnd.GetGraph(nSlot)->SetVisible(false);
+    wnd.SetAxisRange(1, 2, 3, 4);
+    wnd.OnCommand(GC_FIT_BOTH);
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, 1.0);
+    QCOMPARE(y2, 4.0);
+}
+
+void TestGraphWnd::ctrlDragPans()
+{
+    CGraphWnd wnd(32);
+    wnd.resize(400, 300);
+    wnd.ShowPointsBar(POINTS_BAR_HIDE);
+    wnd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    CGraphPanel* pPanel = wnd.GetPanel();
+    const int w = pPanel->width();
+    wnd.SetAxisRange(0, w - 1, 0, 10);
+    QTest::mousePress(pPanel, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 50));
+    QTest::mouseMove(pPanel, QPoint(90, 50));
+    QTest::mouseRelease(pPanel, Qt::LeftButton, Qt::ControlModifier, QPoint(80, 50));
+    double x1, x2, y1, y2;
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, 20.0);
+    QCOMPARE(x2, w - 1 + 20.0);
+    QCOMPARE(y1, 0.0);
+    QVERIFY(!pPanel->HasZoomRect());
+    QCOMPARE(wnd.GetViewState()->GetZoomLevel(), 0);
+}
+
+void TestGraphWnd::tooltipEveryFourthMove()
+{
+    QStandardItemModel table(50, 6);
+    for (int r = 0; r < 50; ++r) {
+        table.setItem(r, 0, new QStandardItem(QStringLiteral("2026/01/02 03:04:%1").arg(r)));
+        for (int c = 1; c < 6; ++c)
+            table.setItem(r, c, new QStandardItem(QStringLiteral("%1.%2").arg(c).arg(r)));
+    }
+    CGraphWnd wnd(32);
+    wnd.resize(400, 300);
+    wnd.ShowPointsBar(POINTS_BAR_HIDE);
+    wnd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    wnd.SetLabelList(&table);
+    wnd.SetChannelVisibility(2, false);
+    wnd.SetTimeFormat(2);
+    CGraphPanel* pPanel = wnd.GetPanel();
+    wnd.SetAxisRange(0, pPanel->width() - 1, 0, 10);
+    wnd.SetGraphFlags(GF_MOUSE_TOOLTIP);
+    for (int i = 0; i < 3; ++i)
+        MoveMouse(pPanel, QPoint(20 + i, 10));
+    QVERIFY(pPanel->GetTooltipText().isEmpty());
+    MoveMouse(pPanel, QPoint(30, 10));
+    QCOMPARE(pPanel->GetTooltipText(),
+             QStringLiteral("Time: 03:04:30\n\nT: 1.30\nH: 2.30\nP: 4.30\nS: 5.30\n"));
+}
+
+void TestGraphWnd::legendAlwaysListsFiveChannels_data()
+{
+    QTest::addColumn<int>("nLayout");
+    QTest::newRow("stacked") << 1;
+    QTest::newRow("side by side") << 2;
+}
+
+void TestGraphWnd::legendAlwaysListsFiveChannels()
+{
+    QFETCH(int, nLayout);
+    const int nPageHeight = 3000;
+    QImage img(2400, 1200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    const int y = 100;
+    CGraphWnd::RenderLegend(painter, y, nPageHeight, 2400, nLayout);
+    painter.end();
+    const int x0 = LegendLeft(nPageHeight);
+    QCOMPARE(x0, 210);
+    for (int i = 0; i < LEGEND_CHANNELS; ++i) {
+        // A pixel inside each colour box that no later box covers.
+        const QPoint pt = nLayout == 1 ? QPoint(x0 + 1200, y + 200 + 80 * i)
+                                       : QPoint(x0 + 400 * i + 100, y + 340);
+        QCOMPARE(QColor(img.pixel(pt)), LegendChannelColor(i));
+    }
+    QCOMPARE(LegendChannelName(3), QStringLiteral("Pressure"));
+    // Some text was written left of the boxes: heading and names.
+    QVERIFY(CountColor(img.copy(x0, y, 1000, 700), qRgb(0, 0, 0)) > 500);
+}
+
+void TestGraphWnd::renderFitsAnyDevice()
+{
+    CGraphWnd wnd(32);
+    QStandardItemModel table(1000, 6);
+    for (int r = 0; r < 1000; ++r)
+        table.setItem(r, 0, new QStandardItem(QStringLiteral("2026/01/02 03:04:05")));
+    wnd.SetLabelList(&table);
+    const int nSlot = wnd.AddGraph(Qt::red, "s");
+    for (int i = 0; i < 1000; ++i)
+        wnd.AddPoint(nSlot, i, i * 0.5);
+    wnd.OnCommand(GC_FIT_BOTH);
+    // A page-sized image at printer resolution: rulers scale with the device.
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.setDotsPerMeterX(23622); // 600 dpi
+    img.setDotsPerMeterY(23622);
+    img.fill(Qt::gray);
+    QPainter painter(&img);
+    const QRect rc(200, 300, 3600, 2400);
+    wnd.Render(painter, rc);
+    painter.end();
+    QCOMPARE(QColor(img.pixel(100, 100)), QColor(Qt::gray));
+    QCOMPARE(QColor(img.pixel(rc.center())).alpha(), 255);
+    QVERIFY(CountColor(img.copy(rc.adjusted(100, 100, 0, 0)), qRgb(255, 0, 0)) > 1000);
+    const SGraphMetrics m = GraphMetrics(&img);
+    QCOMPARE(m.nRulerH, 100);
+    QCOMPARE(m.nMarkHalf, 17);
+    // The horizontal ruler carries dark label pixels beyond its outline.
+    QVERIFY(CountColor(img.copy(rc.left() + 120, rc.top() + 5, 3000, 80), qRgb(0, 0, 0)) > 200);
+}
+
+void TestGraphWnd::pointsBarListsSeries()
+{
+    CGraphWnd wnd(32);
+    wnd.AddGraph(Qt::red, "Channel 0");
+    wnd.AddGraph(Qt::green, "Channel 1");
+    QComboBox* pChooser = wnd.GetPointsBar()->GetChooser();
+    QCOMPARE(pChooser->count(), 2);
+    wnd.RemoveGraph(0);
+    QCOMPARE(pChooser->count(), 1);
+    QCOMPARE(pChooser->itemText(0), QStringLiteral("Channel 1"));
+}
+
+void TestGraphWnd::propertiesSheetAppliesAllPagesOnOk()
+{
+    CGraphWnd wnd(32);
+    wnd.AddGraph(Qt::red, "Channel 0");
+    const int nSlot = wnd.AddGraph(Qt::green, "Channel 1");
+    wnd.SetAxisRange(0, 10, 0, 10);
+    CGraphPropSheet sheet(wnd.GetData(), wnd.GetViewState(), &wnd);
+    QCOMPARE(sheet.windowTitle(), QStringLiteral("Properties"));
+    sheet.findChild<QLineEdit*>("x1")->setText("2.5");
+    sheet.findChild<QLineEdit*>("y2")->setText("-40");
+    sheet.findChild<QLineEdit*>("YUnit")->setText("%");
+    sheet.findChild<QSpinBox*>("YPrecision")->setValue(1);
+    for (QCheckBox* pCheck : sheet.findChildren<QCheckBox*>()) {
+        if (pCheck->text() == QLatin1String("Point marks"))
+            pCheck->setChecked(false);
+    }
+    auto button = [&](const QString& strText) {
+        for (QPushButton* pButton : sheet.findChildren<QPushButton*>())
+            if (pButton->text() == strText)
+                return pButton;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    sheet.findChild<QComboBox*>()->setCurrentIndex(1);
+    button("Hide")->click();
+    QVERIFY(button("Show"));
+    // Nothing changes before OK.
+    QVERIFY(wnd.GetGraph(nSlot)->IsVisible());
+    QVERIFY(wnd.GetGraphFlags() & GF_POINT_MARKS);
+    sheet.Apply();
+    double x1, x2, y1, y2;
+    wnd.GetAxisRange(x1, x2, y1, y2);
+    QCOMPARE(x1, 2.5);
+    QCOMPARE(y2, -40.0);
+    QVERIFY(!(wnd.GetGraphFlags() & GF_POINT_MARKS));
+    QVERIFY(wnd.GetGraphFlags() & GF_AXIS_LINES);
+    QVERIFY(!wnd.GetGraph(nSlot)->IsVisible());
+    QVERIFY(wnd.GetGraph(0)->IsVisible());
+    QString strText;
+    wnd.FormatAxisValue(3.14159, AXIS_Y, 1, strText);
+    QCOMPARE(strText, QStringLiteral("3.1 %"));
+}
+
+QTEST_MAIN(TestGraphWnd)
+#include "tst_graphwnd.moc"

@@ -1,0 +1,714 @@
+#include "app/stratovueapp.h"
+#include "fakebus.h"
+#include "fakeserialport.h"
+#include "link/instrlink.h"
+#include "link/linktrace.h"
+#include "monitor/displayinstr.h"
+#include "registry/netconfig.h"
+#include "scriptedui.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// Every period of the link a hundred times shorter: a reply time-out of 40 ms.
+constexpr double kFast = 0.01;
+constexpr int kWaitMs = 10000;
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+} // namespace
+
+// One link over the scripted port, in a folder of its own.
+struct SRig
+{
+    QTemporaryDir dir;
+    CStratovueApp app;
+    CScriptedUi ui;
+    CFakeSerialPort port;
+    CFakeBus bus;
+    std::unique_ptr<CInstrLink> link;
+
+    explicit SRig(double scale = kFast)
+    {
+        app.SetProgramFolder(dir.path());
+        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nComPort = 1;
+        app.m_connConfig.m_nComBaudRate = 9600;
+        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
+        link = std::make_unique<CInstrLink>(app, ui, port);
+        link->SetTimeScaleForTests(scale);
+    }
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
+    QStringList Sent() const { return DescribeFrames(port.WrittenData()); }
+    int CountSent(const QString& what) const { return int(Sent().count(what)); }
+    // Waits until the reading cycle runs (the first READ_CH reply has been handled).
+    bool WaitPolling(int readings = 1)
+    {
+        QSignalSpy spy(link.get(), &CInstrLink::ReadingDecoded);
+        return QTest::qWaitFor([&]() { return spy.count() >= readings; }, kWaitMs);
+    }
+};
+
+class tst_InstrLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scanPingsOnlyTheAddressesOfNetConfigInOrder();
+    void scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly();
+    void bringUpOfTwoInstrumentsFollowsTheWireOrder();
+    void bringUpCreatesTitledWindowsAndSavesNetConfig();
+    void sendTickFollowsTheInstrumentCount_data();
+    void sendTickFollowsTheInstrumentCount();
+    void replyTimeoutStretchesWithSlowBaudRates();
+    void silentSettingCommandIsRetriedTenTimesThenReported();
+    void finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack();
+    void readingIsForwardedSplitAndStored();
+    void questionAndHashRepliesPerKind_data();
+    void questionAndHashRepliesPerKind();
+    void modeQueryRefusedFiveTimesIsDropped();
+    void overlongLineOverflowsAndLinkResumes();
+    void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
+    void networkCheckAsksForMissingInstrument_data();
+    void networkCheckAsksForMissingInstrument();
+    void addAndRemoveInstrument();
+    void removeWithNothingSelectedIsRefused();
+    void traceHasItsLineFormatsWithCrLfEnds();
+    void portThatDoesNotOpenIsReported();
+    void vanishingPortTakesInstrumentsOfflineWithOneMessage();
+    void parameterReadOpensSetupDialog();
+    void disconnectEmptiesEverything();
+    void placementOffsetsRunInFives();
+    void invalidCommandKindIsRefused();
+};
+
+void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
+{
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n");
+    rig.link->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.ui.MessagesText().contains(QStringLiteral("No Instrument detected.")), kWaitMs);
+    QCOMPARE(rig.Sent(), QStringList({"05:P0", "0C:P0"}));
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Polling);
+    QVERIFY(!rig.port.IsOpen());
+    QVERIFY(ReadFile(rig.Path(TRACE_FILE)).contains(" NetConfig.ini found\r\n"));
+}
+
+void tst_InstrLink::scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly()
+{
+    // 255 silent addresses: the shortest time-out that still lets the scripted port answer.
+    SRig rig(0.004);
+    rig.bus.m_mapInstruments[200] = SFakeInstrument();
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    rig.link->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(readings.count() > 0, 60000);
+    const QStringList sent = rig.Sent();
+    for (int a = 0; a < 256; ++a)
+        QCOMPARE(sent.at(a), QString::asprintf("%02X:P0", a));
+    // A silent PING is given up after one time-out, with no box; only 200 answered, and
+    // without a NetConfig.ini every instrument found counts as new.
+    QCOMPARE(rig.ui.MessagesText(),
+             QStringList({"WARNING: different net configuration detected.\nNew Instrument:\n"
+                          "ADDR=200;USER=Boiler;SERIAL=12345678\nfound."}));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strAddress, QStringLiteral("200"));
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QVERIFY(trace.contains(" NetConfig.ini not found --> check all address\r\n"));
+    QVERIFY(trace.contains(" Timeout:  \r\n"));
+    QVERIFY(rig.link->IsConnected());
+}
+
+void tst_InstrLink::bringUpOfTwoInstrumentsFollowsTheWireOrder()
+{
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n");
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12].strUser = "Roof";
+    rig.bus.m_mapInstruments[12].strSerial = "87654321";
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+
+    QStringList expected = {"05:P0", "0C:P0"};
+    for (const char* a : {"05", "0C"})
+        for (const char* body : {"G0", "G1", "R2", "G2", "G8", "DA"})
+            expected << QString::asprintf("%s:%s", a, body);
+    for (const char* a : {"05", "0C"}) {
+        for (const char* letter : {"D", "E", "F", "G", "H", "I", "O", "P", "L", "M", "N", "Q"})
+            expected << QString::asprintf("%s:R%s", a, letter);
+        expected << QString::asprintf("%s:RR", a);
+    }
+    expected << "05:S0"
+             << "0C:S0"
+             << "05:S2"
+             << "0C:S2"
+             << "05:S2";
+    QCOMPARE(rig.Sent().mid(0, expected.size()), expected);
+    // The end of the unit pass set the tick for two instruments.
+    QCOMPARE(rig.link->SendTickInterval(), 500);
+    QCOMPARE(rig.ui.m_aQuestions.size(), 0);
+}
+
+void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
+{
+    SRig rig;
+    for (int a : {1, 2, 7, 9}) {
+        SFakeInstrument instr;
+        instr.nPrintType = a == 9 ? 5 : a % 4;
+        instr.strUser = QByteArray("User") + QByteArray::number(a);
+        instr.strSerial = QByteArray::number(1000 + a);
+        instr.strUnit = a == 2 ? "\xF8"
+                                 "F"
+                               : (a == 7 ? "none"
+                                         : "\xF8"
+                                           "C");
+        rig.bus.m_mapInstruments[a] = instr;
+    }
+    rig.NetConfig("ADDR=001;USER=User1;SERIAL=1001\r\nADDR=002;USER=User2;SERIAL=1002\r\n"
+                  "ADDR=007;USER=User7;SERIAL=1007\r\nADDR=009;USER=User9;SERIAL=1009\r\n");
+    QSignalSpy created(rig.link.get(), &CInstrLink::InstrumentWindowCreated);
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QSignalSpy rows(rig.link.get(), &CInstrLink::InstrumentRowAdded);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(4));
+    QCOMPARE(created.count(), 4);
+    QCOMPARE(placed.count(), 4);
+    QCOMPARE(rows.count(), 4);
+    QCOMPARE(placed.at(3).at(1).toPoint(), QPoint(150, 250));
+
+    const QStringList titles = {"MAX - User1 (addr 001)", "MIN - User2 (addr 002)",
+                                "AVG - User7 (addr 007)", ""};
+    const QList<int> units = {0, 1, -1, 0};
+    for (int i = 0; i < 4; ++i) {
+        const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
+        QVERIFY(record.m_pDisplayDlg);
+        QCOMPARE(record.m_pDisplayDlg->GetTitle(), titles.at(i));
+        QCOMPARE(record.m_pDisplayDlg->m_nTempUnit, units.at(i));
+        QCOMPARE(record.m_pDisplayDlg->m_strModel, QStringLiteral("KT7300.1"));
+        // "R8783" for the status word; FF9C for every register.
+        QCOMPARE(record.m_wAlertStatus, std::uint16_t(0x8783));
+        QCOMPARE(record.m_nAlertLevel[ALERT_D_TEMP_LOW], -3);
+        QCOMPARE(record.m_nAlertLevel[ALERT_F_HUM_LOW], 100);
+        QCOMPARE(record.m_pDisplayDlg->m_nAlertLevel[ALERT_E_TEMP_HIGH], -3);
+        QVERIFY(rig.link->AddressList().IsInUse(record.GetAddressValue()));
+    }
+    QCOMPARE(rig.link->AddressList().GetAt(7), QStringLiteral("007 (IN USE)"));
+    QVERIFY(!rig.link->AddressList().IsInUse(8));
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=001;USER=User1;SERIAL=1001\r\nADDR=002;USER=User2;SERIAL=1002\r\n"
+                        "ADDR=007;USER=User7;SERIAL=1007\r\nADDR=009;USER=User9;SERIAL=1009\r\n"));
+    QCOMPARE(rig.ui.m_aQuestions.size(), 0);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+    // The wait window came with the end of the scan and went with the end of the unit pass.
+    QCOMPARE(rig.ui.m_aWaitTexts.first(),
+             QStringLiteral("Receiving parameters from all instrument.\r\nPlease wait..."));
+    QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
+}
+
+void tst_InstrLink::sendTickFollowsTheInstrumentCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("period");
+    QTest::newRow("one instrument") << 1 << 1000;
+    QTest::newRow("two instruments") << 2 << 500;
+    QTest::newRow("three instruments") << 3 << 333;
+    QTest::newRow("five instruments stay at the scan tick") << 5 << 200;
+}
+
+void tst_InstrLink::sendTickFollowsTheInstrumentCount()
+{
+    QFETCH(int, count);
+    QFETCH(int, period);
+    SRig rig;
+    QByteArray netConfig;
+    for (int i = 0; i < count; ++i) {
+        rig.bus.m_mapInstruments[10 + i] = SFakeInstrument();
+        netConfig += "ADDR=0" + QByteArray::number(10 + i) + ";USER=Boiler;SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    rig.link->Connect();
+    QCOMPARE(rig.link->SendTickInterval(), 200);
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.link->SendTickInterval(), period);
+}
+
+void tst_InstrLink::replyTimeoutStretchesWithSlowBaudRates()
+{
+    SRig rig;
+    const auto command = CCommand::Create(1, PING);
+    for (auto [baud, timeout] : {std::pair{9600, 4000}, {2400, 4000}, {1200, 8000}, {300, 16000}}) {
+        rig.app.m_connConfig.m_nComBaudRate = baud;
+        QCOMPARE(rig.link->ReplyTimeoutFor(*command), timeout);
+    }
+}
+
+void tst_InstrLink::silentSettingCommandIsRetriedTenTimesThenReported()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.link->AddCommand(3, SET_PRINT_TYPE);
+    const QString expected =
+        QStringLiteral("Instr(3) Command SET_PRINT_TYPE param  : Timeout Expired");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.MessagesText().contains(expected), kWaitMs);
+    QCOMPARE(rig.CountSent(QStringLiteral("03:W2")), MAX_RETRIES + 1);
+    QVERIFY(ReadFile(rig.Path(TRACE_FILE)).contains(" Timeout:  " + expected.toLatin1() + "\r\n"));
+    // The reading cycle goes on afterwards.
+    QVERIFY(rig.WaitPolling());
+}
+
+void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QCOMPARE(window->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
+    QVERIFY(window->IsSetupEnabled());
+
+    rig.bus.m_mapInstruments[5].bSilent = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(0).m_bOnline, kWaitMs);
+    QCOMPARE(warnings.count(), 1);
+    QCOMPARE(warnings.at(0).at(0).toString(),
+             QStringLiteral("WARNING:\nInstrument Boiler (addr: 005) is offline."));
+    QCOMPARE(window->GetTitle(), QStringLiteral("OFFLINE - Instr. Boiler (addr 005)"));
+    QVERIFY(!window->IsSetupEnabled());
+    QCOMPARE(window->m_strTemp, QStringLiteral("---"));
+    // READ_CH time-outs never show a box.
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+
+    rig.port.ClearWritten();
+    rig.bus.m_mapInstruments[5].bSilent = false;
+    QVERIFY(rig.WaitPolling());
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
+    QCOMPARE(window->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
+    QVERIFY(window->IsSetupEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().indexOf(QStringLiteral("05:DA")) >= 0 &&
+                                 rig.Sent().indexOf(QStringLiteral("05:DA")) <
+                                     rig.Sent().size() - 1,
+                             kWaitMs);
+    const QStringList sent = rig.Sent();
+    QCOMPARE(sent.at(sent.indexOf(QStringLiteral("05:DA")) + 1), QStringLiteral("05:S2"));
+    QCOMPARE(warnings.count(), 1);
+}
+
+void tst_InstrLink::readingIsForwardedSplitAndStored()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    QSignalSpy forwarded(rig.link.get(), &CInstrLink::ReadingReceived);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QVERIFY(forwarded.count() >= 1);
+    QCOMPARE(forwarded.at(0).at(0).toInt(), 0);
+    QCOMPARE(forwarded.at(0).at(1).toString(), QStringLiteral("12.3$45.6$7.8$1013$0.5$$$$"));
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
+    QCOMPARE(window->m_strField, fields);
+    QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
+}
+
+void tst_InstrLink::questionAndHashRepliesPerKind_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("? to a reading moves on silently")
+        << QByteArray("S2") << QByteArray("?") << QString();
+    QTest::newRow("? to the model is reported")
+        << QByteArray("G0") << QByteArray("?")
+        << QStringLiteral(
+               "WARNING Instrument005: Command not recognized.\n\n(Command = 1 ,param = )");
+    QTest::newRow("? to an alert level shows its letter")
+        << QByteArray("RE") << QByteArray("?x")
+        << QStringLiteral(
+               "WARNING Instrument005: Command not recognized.\n\n(Command = 15 ,param = E)");
+    QTest::newRow("# to a reading is reported")
+        << QByteArray("S2") << QByteArray("#")
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+    QTest::newRow("# to the user code")
+        << QByteArray("G2") << QByteArray("#E")
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )");
+}
+
+void tst_InstrLink::questionAndHashRepliesPerKind()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    SRig rig;
+    SFakeInstrument instr;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.bus.m_mapInstruments[5] = instr;
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride[body] = answer;
+    rig.port.ClearWritten();
+    if (body != "S2")
+        rig.link->StartParameterRead(5);
+    // The command is answered once, dropped, and the link goes on to the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().count(QStringLiteral("05:S2")) >= 3, kWaitMs);
+    if (message.isEmpty()) {
+        QCOMPARE(rig.ui.m_aMessages.size(), 0);
+    } else {
+        QCOMPARE(rig.ui.MessagesText().first(), message);
+        QCOMPARE(rig.ui.m_aMessages.first().second, MsgIcon::None);
+    }
+    if (body != "S2")
+        QCOMPARE(rig.Sent().count(QString::fromLatin1("05:" + body)), 1);
+}
+
+void tst_InstrLink::modeQueryRefusedFiveTimesIsDropped()
+{
+    SRig rig;
+    SFakeInstrument instr;
+    instr.mapOverride["G8"] = "?";
+    rig.bus.m_mapInstruments[5] = instr;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.CountSent(QStringLiteral("05:G8")), MAX_MODE_QUERIES);
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_nModeQueryFailures, 0);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+}
+
+void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    const int before = rig.CountSent(QStringLiteral("05:G1"));
+    // 255 characters and CR: the CR is the 256th character in the buffer.
+    rig.bus.m_mapInstruments[5].mapOverride["G1"] = QByteArray(255, 'x');
+    rig.port.m_fnResponder = [&rig](const QByteArray& frame) {
+        QByteArray answer = rig.bus.Answer(frame);
+        if (answer.startsWith("xxx"))
+            answer.chop(1); // CR only
+        return answer;
+    };
+    rig.link->AddCommand(5, GET_SERIAL_NUM);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
+    QCOMPARE(rig.ui.MessagesText().mid(0, 2),
+             QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
+    // Handled like a time-out: the command goes out again instead of the link standing still.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
+    rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+}
+
+void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride["G0"] = "\r\nMKT7300.2\r";
+    rig.link->AddCommand(5, GET_INSTR_MODEL);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
+                              QStringLiteral("KT7300.2"), kWaitMs);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+
+    rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
+    rig.link->AddCommand(5, GET_INSTR_MODEL);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.ui.MessagesText().contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
+}
+
+void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes saves what was found") << true;
+    QTest::newRow("No keeps the file") << false;
+}
+
+void tst_InstrLink::networkCheckAsksForMissingInstrument()
+{
+    QFETCH(bool, answer);
+    SRig rig;
+    const QByteArray original =
+        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n";
+    rig.NetConfig(original);
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.ui.m_bAnswer = answer;
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.ui.m_aQuestions.size(), 1);
+    QCOMPARE(rig.ui.m_aQuestions.at(0).first,
+             QStringLiteral("WARNING: different net configuration detected.\nInstrument:\n"
+                            "ADDR=012;USER=Roof;SERIAL=87654321\nnot found.\nDo you want save new "
+                            "configuration?"));
+    QCOMPARE(rig.ui.m_aQuestions.at(0).second, MsgIcon::Question);
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             answer ? QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\n") : original);
+}
+
+void tst_InstrLink::addAndRemoveInstrument()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+
+    // An address in use is refused with the warning.
+    QVERIFY(!rig.link->AddInstrument(5));
+    QCOMPARE(rig.ui.MessagesText().last(),
+             QStringLiteral("WARNING: Address is already in used.Please select another address."));
+
+    SFakeInstrument roof;
+    roof.strUser = "Roof";
+    roof.strSerial = "87654321";
+    rig.bus.m_mapInstruments[12] = roof;
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QVERIFY(rig.link->AddInstrument(12));
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::AddingInstrument);
+    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QCOMPARE(placed.at(0).at(1).toPoint(), QPoint(0, 100));
+    QCOMPARE(rig.ui.MessagesText().last(),
+             QStringLiteral("WARNING: different net configuration detected.\nNew Instrument:\n"
+                            "ADDR=012;USER=Roof;SERIAL=87654321\nfound."));
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray(
+                 "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n"));
+    QVERIFY(rig.link->AddressList().IsInUse(12));
+    // Both are read in turn afterwards.
+    rig.port.ClearWritten();
+    QVERIFY(rig.WaitPolling(4));
+    QVERIFY(rig.Sent().contains(QStringLiteral("0C:S2")));
+
+    // Removing asks first; No keeps everything.
+    rig.ui.m_bAnswer = false;
+    QVERIFY(!rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
+                                        QStringLiteral("12345678")));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    rig.ui.m_bAnswer = true;
+    QSignalSpy removedRows(rig.link.get(), &CInstrLink::InstrumentRowRemoved);
+    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QVERIFY(rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
+                                       QStringLiteral("12345678")));
+    QCOMPARE(rig.ui.m_aQuestions.last().first,
+             QStringLiteral("Confirm removing instrument\n\nAddr: 005\nUser Code: Boiler\n"
+                            "Serial.Num:12345678"));
+    QVERIFY(window.isNull());
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strAddress, QStringLiteral("012"));
+    QCOMPARE(removedRows.count(), 1);
+    QCOMPARE(rig.link->AddressList().GetAt(5), QStringLiteral("005"));
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=012;USER=Roof;SERIAL=87654321\r\n"));
+    QVERIFY(!QFile::exists(rig.Path(NETCONFIG_TMP)));
+    // The remaining instrument keeps being read.
+    rig.port.ClearWritten();
+    QVERIFY(rig.WaitPolling(2));
+}
+
+void tst_InstrLink::removeWithNothingSelectedIsRefused()
+{
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    QVERIFY(!rig.link->RemoveInstrument(QString(), QString(), QString()));
+    QCOMPARE(rig.ui.m_aQuestions.size(), 0);
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\n"));
+}
+
+void tst_InstrLink::traceHasItsLineFormatsWithCrLfEnds()
+{
+    SRig rig;
+    WriteFile(rig.Path(TRACE_FILE), "old trace of an earlier run\r\n");
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Gone;SERIAL=1\r\n");
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QVERIFY(!trace.contains("old trace"));
+    const QList<QByteArray> lines = trace.split('\n');
+    // Every line end is exactly one CR LF; the send line carries the frame's own CR LF and
+    // then the two empty arguments.
+    QVERIFY(trace.endsWith("\r\n"));
+    QVERIFY(!trace.contains("\r\r"));
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} "));
+    QVERIFY(stamp.match(QString::fromLatin1(lines.at(0))).hasMatch());
+    QCOMPARE(lines.at(0).mid(20), QByteArray("start connection\r"));
+    QCOMPARE(lines.at(1).mid(20), QByteArray("NetConfig.ini found\r"));
+    QCOMPARE(lines.at(2).mid(20), QByteArray("Send command:  A05ZP0\r"));
+    QCOMPARE(lines.at(3), QByteArray("  \r"));
+    QCOMPARE(lines.at(4).mid(20), QByteArray("Response:  P\r"));
+    QCOMPARE(lines.at(5).mid(20), QByteArray("Send command:  A06ZP0\r"));
+    QCOMPARE(lines.at(7).mid(20), QByteArray("Timeout:  \r"));
+}
+
+void tst_InstrLink::portThatDoesNotOpenIsReported()
+{
+    SRig rig;
+    rig.app.m_connConfig.m_nComPort = 3;
+    rig.port.m_bRefuseOpen = true;
+    QSignalSpy visible(rig.link.get(), &CInstrLink::ConnectingWindowVisible);
+    rig.link->Connect();
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(rig.ui.m_aMessages.at(0).first, QStringLiteral("ERROR: Unable to open COM3."));
+    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
+    QCOMPARE(visible.last().at(0).toBool(), false);
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
+    QVERIFY(!rig.link->IsSendTimerActive());
+    QCOMPARE(rig.port.m_strOpenedDevice, QString());
+}
+
+void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[6] = SFakeInstrument();
+    rig.NetConfig(
+        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
+    rig.port.InjectError(QStringLiteral("Input/output error"));
+    rig.port.InjectError(QStringLiteral("Input/output error"));
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
+    QVERIFY(rig.ui.m_aMessages.at(0).first.contains(QStringLiteral("COM1")));
+    QVERIFY(!rig.link->IsConnected());
+    QVERIFY(!rig.link->IsSendTimerActive());
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(!rig.app.m_aInstrStatus.GetAt(i).m_bOnline);
+        QVERIFY(rig.app.m_aInstrStatus.GetAt(i).m_pDisplayDlg->GetTitle().startsWith("OFFLINE - "));
+    }
+    const int written = rig.port.WrittenData().size();
+    QTest::qWait(200);
+    QCOMPARE(rig.port.WrittenData().size(), written);
+}
+
+void tst_InstrLink::parameterReadOpensSetupDialog()
+{
+    SRig rig;
+    SFakeInstrument instr;
+    instr.strModel = "KT7300.3";
+    rig.bus.m_mapInstruments[5] = instr;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QSignalSpy dialog(rig.link.get(), &CInstrLink::SetupDialogRequested);
+    rig.port.ClearWritten();
+    Q_EMIT rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg->SetupRequested(5);
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::ReadingParameters);
+    QCOMPARE(rig.link->SendTickInterval(), 200);
+    QCOMPARE(rig.ui.m_aWaitTexts.last(),
+             QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.count(), 1, kWaitMs);
+    QCOMPARE(dialog.at(0).at(0).toInt(), 5);
+    QCOMPARE(dialog.at(0).at(1).toString(), QStringLiteral("Instrument setup (Boiler)"));
+    QStringList sent = rig.Sent();
+    sent.removeAll(QStringLiteral("05:S2"));
+    QCOMPARE(sent, QStringList({"05:FA", "05:G0", "05:G1", "05:G2", "05:R2", "05:G8", "05:RA",
+                                "05:RC", "05:RR", "05:RD", "05:RE", "05:RF", "05:RG", "05:RH",
+                                "05:RI", "05:RQ", "05:FC"}));
+    const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(0);
+    QCOMPARE(record.m_strDateTime, QStringLiteral("2019/07/22 14:30:05"));
+    QCOMPARE(record.m_strCalDate, QStringLiteral("2019/07/22 14:30:05"));
+    QCOMPARE(record.m_nPrintInterval, 3);
+    QCOMPARE(record.m_nTempUnit, 3);
+    QCOMPARE(rig.link->SendTickInterval(), 1000);
+    QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
+}
+
+void tst_InstrLink::disconnectEmptiesEverything()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
+    bool loggerAsked = false;
+    SLinkHooks hooks;
+    hooks.fnStopLogging = [&loggerAsked]() {
+        loggerAsked = true;
+        return false;
+    };
+    rig.link->SetHooks(hooks);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Connected to COM1 9600 8,N,1"));
+    QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
+    // The logger refusing to stop cancels the disconnect.
+    QVERIFY(!rig.link->Disconnect());
+    QVERIFY(loggerAsked);
+    QVERIFY(rig.link->IsConnected());
+    hooks.fnStopLogging = nullptr;
+    rig.link->SetHooks(hooks);
+    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QVERIFY(rig.link->Disconnect());
+    QVERIFY(window.isNull());
+    QVERIFY(!rig.link->IsConnected());
+    QVERIFY(!rig.port.IsOpen());
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 0);
+    QCOMPARE(rig.link->QueueSize(), 0);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("Disconnected"));
+    QCOMPARE(status.last().at(1).value<std::uint32_t>(), PANE_YELLOW);
+    const int written = rig.port.WrittenData().size();
+    QTest::qWait(100);
+    QCOMPARE(rig.port.WrittenData().size(), written);
+
+    // Mode 2 only starts the trace again and empties the list.
+    rig.app.m_connConfig.m_nConnMode = 2;
+    rig.link->Connect();
+    QVERIFY(!rig.port.IsOpen());
+    QCOMPARE(ReadFile(rig.Path(TRACE_FILE)).count('\n'), 1);
+}
+
+void tst_InstrLink::placementOffsetsRunInFives()
+{
+    QCOMPARE(WindowPlacement(0).ptOffset, QPoint(0, 100));
+    QCOMPARE(WindowPlacement(4).ptOffset, QPoint(200, 300));
+    QCOMPARE(WindowPlacement(5).ptOffset, QPoint(100, 100));
+    QCOMPARE(WindowPlacement(10).ptOffset, QPoint(200, 100));
+    QCOMPARE(WindowPlacement(15).ptOffset, QPoint(300, 100));
+    QVERIFY(!WindowPlacement(15).bMinimized);
+    QCOMPARE(WindowPlacement(16).ptOffset, QPoint(0, 0));
+    QVERIFY(WindowPlacement(16).bMinimized);
+}
+
+void tst_InstrLink::invalidCommandKindIsRefused()
+{
+    SRig rig;
+    rig.link->AddCommand(5, 24);
+    QCOMPARE(rig.link->QueueSize(), 0);
+    QCOMPARE(rig.ui.m_aMessages.at(0).first, QStringLiteral("Syntax message incorrect"));
+    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Exclamation);
+}
+
+QTEST_GUILESS_MAIN(tst_InstrLink)
+#include "tst_instrlink.moc"

@@ -1,0 +1,311 @@
+// The link against the bus simulator over a pseudo-terminal, through the real serial port.
+#include "app/stratovueapp.h"
+#include "link/instrlink.h"
+#include "link/qtserialport.h"
+#include "monitor/displayinstr.h"
+#include "registry/netconfig.h"
+#include "scriptedui.h"
+#include "simbus.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+constexpr int kWaitMs = 30000;
+
+const char* const kTwoInstruments =
+    "[instrument]\naddress = 5\nmodel = KT7300.1\nserial = 12345678\n"
+    "user = Boiler\nunit = C\npressure = 1009.8\n"
+    "[instrument]\naddress = 12\nmodel = KT7300.2\n"
+    "serial = 87654321\nuser = Roof\nunit = F\nprint_type = 3\n";
+const QByteArray kTwoLines =
+    "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n";
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct SFrame
+{
+    qint64 nMs;
+    QString strText; // "05:P0"
+};
+} // namespace
+
+// A link on the simulator's pseudo-terminal, configured as COM1 at 9600 baud.
+struct SSimRig
+{
+    QTemporaryDir dir;
+    CSimBus bus;
+    CStratovueApp app;
+    CScriptedUi ui;
+    CQtSerialPort port;
+    std::unique_ptr<CInstrLink> link;
+
+    SSimRig(const char* busText, double scale) : bus(QLatin1String(busText), Options())
+    {
+        app.SetProgramFolder(dir.path());
+        app.m_settings.m_mapComDevices[1] = bus.GetDevicePath();
+        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nComPort = 1;
+        app.m_connConfig.m_nComBaudRate = 9600;
+        link = std::make_unique<CInstrLink>(app, ui, port);
+        if (scale != 1.0)
+            link->SetTimeScaleForTests(scale);
+    }
+    static CSimBus::SOptions Options()
+    {
+        CSimBus::SOptions options;
+        options.bPaced = false;
+        options.nDelayMs = 0;
+        return options;
+    }
+    void NetConfig(const QByteArray& text)
+    {
+        QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    bool WaitReadings(int count)
+    {
+        QSignalSpy spy(link.get(), &CInstrLink::ReadingDecoded);
+        return QTest::qWaitFor([&]() { return spy.count() >= count; }, kWaitMs);
+    }
+    // Frames the simulator received since the last call.
+    QList<SFrame> Frames()
+    {
+        QStringList output;
+        bus.Control(QStringLiteral("frames"), &output);
+        QList<SFrame> frames;
+        for (const QString& line : output) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() < 3 || parts.at(0) != QLatin1String("frame"))
+                continue;
+            QString text = parts.mid(2).join(QLatin1Char(' '));
+            text.remove(QLatin1String("\\r")).remove(QLatin1String("\\n"));
+            if (text.mid(4, 2) == QLatin1String("DA"))
+                text.truncate(6);
+            frames.append(
+                {parts.at(1).toLongLong(), text.mid(1, 2) + QLatin1Char(':') + text.mid(4)});
+        }
+        return frames;
+    }
+    static QStringList Texts(const QList<SFrame>& frames)
+    {
+        QStringList texts;
+        for (const SFrame& frame : frames)
+            texts.append(frame.strText);
+        return texts;
+    }
+};
+
+class tst_LinkSim : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scanFromNetConfigBringsUpTwoInstrumentsInWireOrder();
+    void fullScanFindsInstrumentsAtBothEnds();
+    void realTimersKeepThePauseAfterPingAndTheTick();
+    void silentInstrumentGoesOfflineAndComesBack();
+    void faultyRepliesAreReportedAndTheLinkGoesOn_data();
+    void faultyRepliesAreReportedAndTheLinkGoesOn();
+    void modeQueryOfAnOldUnitIsAskedFiveTimes();
+    void unpluggedPortIsReportedOnceWithoutSpinning();
+};
+
+void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
+{
+    SSimRig rig(kTwoInstruments, 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig(kTwoLines);
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(3));
+
+    QStringList expected = {"05:P0", "0C:P0"};
+    for (const char* a : {"05", "0C"})
+        for (const char* body : {"G0", "G1", "R2", "G2", "G8", "DA"})
+            expected << QString::asprintf("%s:%s", a, body);
+    for (const char* a : {"05", "0C"}) {
+        for (const char* letter : {"D", "E", "F", "G", "H", "I", "O", "P", "L", "M", "N", "Q"})
+            expected << QString::asprintf("%s:R%s", a, letter);
+        expected << QString::asprintf("%s:RR", a);
+    }
+    expected << "05:S0"
+             << "0C:S0"
+             << "05:S2"
+             << "0C:S2"
+             << "05:S2";
+    QCOMPARE(SSimRig::Texts(rig.Frames()).mid(0, expected.size()), expected);
+
+    QCOMPARE(rig.ui.m_aQuestions.size(), 0);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+    QCOMPARE(ReadFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI))), kTwoLines);
+    QCOMPARE(rig.link->SendTickInterval(), 500);
+    const CInstrStatus boiler = rig.app.m_aInstrStatus.GetAt(0);
+    const CInstrStatus roof = rig.app.m_aInstrStatus.GetAt(1);
+    QCOMPARE(boiler.m_strModel, QStringLiteral("KT7300.1"));
+    QCOMPARE(roof.m_bJapanMode, 0);
+    QCOMPARE(boiler.m_pDisplayDlg->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
+    QCOMPARE(roof.m_pDisplayDlg->GetTitle(), QStringLiteral("AVG - Roof (addr 012)"));
+    QCOMPARE(boiler.m_pDisplayDlg->m_nTempUnit, 0);
+    QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, 1);
+    QVERIFY(boiler.m_pDisplayDlg->m_strPress.endsWith(QLatin1String(" mBar")));
+    QVERIFY(rig.link->IsConnected());
+}
+
+void tst_LinkSim::fullScanFindsInstrumentsAtBothEnds()
+{
+    SSimRig rig("[instrument]\naddress = 0\nuser = First\n[instrument]\naddress = 255\n"
+                "user = Last\n",
+                0.01);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    const QStringList frames = SSimRig::Texts(rig.Frames());
+    for (int a = 0; a < 256; ++a)
+        QCOMPARE(frames.at(a), QString::asprintf("%02X:P0", a));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    QCOMPARE(ReadFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI))),
+             QByteArray(
+                 "ADDR=000;USER=First;SERIAL=00000000\r\nADDR=255;USER=Last;SERIAL=00000000\r\n"));
+    QVERIFY(ReadFile(rig.dir.filePath(QLatin1String(TRACE_FILE)))
+                .contains(" NetConfig.ini not found --> check all address\r\n"));
+}
+
+void tst_LinkSim::realTimersKeepThePauseAfterPingAndTheTick()
+{
+    SSimRig rig("[instrument]\naddress = 7\nuser = Solo\nserial = 1\n", 1.0);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig("ADDR=007;USER=Solo;SERIAL=1\r\n");
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    rig.link->Connect();
+    QCOMPARE(rig.link->SendTickInterval(), 200);
+    QVERIFY(QTest::qWaitFor([&]() { return readings.count() >= 2; }, kWaitMs));
+    const QList<SFrame> frames = rig.Frames();
+    QCOMPARE(frames.at(0).strText, QStringLiteral("07:P0"));
+    QCOMPARE(frames.at(1).strText, QStringLiteral("07:G0"));
+    // Half a second of quiet after the PING answer, then the next tick.
+    QVERIFY2(frames.at(1).nMs - frames.at(0).nMs >= 500,
+             qPrintable(QString::number(frames.at(1).nMs - frames.at(0).nMs)));
+    // One instrument: a reading a second.
+    QCOMPARE(rig.link->SendTickInterval(), 1000);
+    const int last = int(frames.size()) - 1;
+    QCOMPARE(frames.at(last).strText, QStringLiteral("07:S2"));
+    QCOMPARE(frames.at(last - 1).strText, QStringLiteral("07:S2"));
+    QVERIFY(frames.at(last).nMs - frames.at(last - 1).nMs >= 900);
+    QCOMPARE(readings.at(0).at(1).toStringList().size(), 8);
+}
+
+void tst_LinkSim::silentInstrumentGoesOfflineAndComesBack()
+{
+    SSimRig rig(kTwoInstruments, 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig(kTwoLines);
+    QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    QVERIFY(rig.bus.Control(QStringLiteral("fault 12 silent")));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(1).m_bOnline, kWaitMs);
+    QCOMPARE(warnings.count(), 1);
+    QCOMPARE(warnings.at(0).at(0).toString(),
+             QStringLiteral("WARNING:\nInstrument Roof (addr: 012) is offline."));
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(1).m_pDisplayDlg;
+    QCOMPARE(window->GetTitle(), QStringLiteral("OFFLINE - AVG - Roof (addr 012)"));
+    // The other instrument is still read meanwhile.
+    QVERIFY(rig.WaitReadings(1));
+    rig.Frames();
+    QVERIFY(rig.bus.Control(QStringLiteral("clear 12")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(1).m_bOnline, kWaitMs);
+    QCOMPARE(window->GetTitle(), QStringLiteral("AVG - Roof (addr 012)"));
+    QStringList seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen += SSimRig::Texts(rig.Frames())).contains(QStringLiteral("0C:DA")), kWaitMs);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+}
+
+void tst_LinkSim::faultyRepliesAreReportedAndTheLinkGoesOn_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("hash to a setting")
+        << "fault 5 hash count=1 cmd=W2" << int(SET_PRINT_TYPE)
+        << QStringList{"WARNING : WRONG INSTR STATUS Received.\n\n(Command = 10 ,param = )"};
+    QTest::newRow("query to a reset")
+        << "fault 5 query count=1 cmd=K1" << int(RESET_MAX_MIN_AVG)
+        << QStringList{
+               "WARNING Instrument005: Command not recognized.\n\n(Command = 22 ,param = )"};
+    QTest::newRow("255 characters overflow the line buffer")
+        << "fault 5 long=255 count=1 cmd=G1" << int(GET_SERIAL_NUM)
+        << QStringList{"ERROR: Serial buffer full.", "WARNING: Empty message received"};
+    QTest::newRow("blank lines before the answer are skipped")
+        << "fault 5 blank=3 count=1 cmd=G1" << int(GET_SERIAL_NUM) << QStringList{};
+    QTest::newRow("garbage in front of a reading is taken as its first field")
+        << "fault 5 garbage=6 count=1 cmd=S2" << -1 << QStringList{};
+}
+
+void tst_LinkSim::faultyRepliesAreReportedAndTheLinkGoesOn()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, kind);
+    QFETCH(QStringList, messages);
+    SSimRig rig(kTwoInstruments, 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig(kTwoLines);
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    QVERIFY(rig.bus.Control(fault));
+    if (kind == SET_PRINT_TYPE)
+        rig.link->AddCommand(5, kind, QString(), QStringLiteral("01"));
+    else if (kind >= 0)
+        rig.link->AddCommand(5, kind);
+    QVERIFY(rig.WaitReadings(4));
+    QCOMPARE(rig.ui.MessagesText(), messages);
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+}
+
+void tst_LinkSim::modeQueryOfAnOldUnitIsAskedFiveTimes()
+{
+    SSimRig rig("[instrument]\naddress = 33\nmodel = KT7200\nuser = Old\nrefuse = G8\n", 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig("ADDR=033;USER=Old;SERIAL=00000000\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    QCOMPARE(SSimRig::Texts(rig.Frames()).count(QStringLiteral("21:G8")), MAX_MODE_QUERIES);
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
+}
+
+void tst_LinkSim::unpluggedPortIsReportedOnceWithoutSpinning()
+{
+    SSimRig rig(kTwoInstruments, 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    rig.NetConfig(kTwoLines);
+    QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    QVERIFY(rig.bus.Control(QStringLiteral("unplug")));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
+    QVERIFY(!rig.port.IsOpen());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!rig.app.m_aInstrStatus.GetAt(i).m_bOnline);
+    // A second of the event loop costs next to no processor time once the port is gone.
+    const std::clock_t before = std::clock();
+    QTest::qWait(1000);
+    QVERIFY(double(std::clock() - before) / CLOCKS_PER_SEC < 0.5);
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(lost.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_LinkSim)
+#include "tst_linksim.moc"
