@@ -155,8 +155,14 @@ void PaintHRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
     for (const SXLabel& label : aLabels) {
         const double dValue = ticks.aValues[size_t(label.nTick)];
         const int x = map.ValueToPixelInt(dValue);
-        painter.drawLine(x, yLine, x, yLine - m.nTickLenH);
         const double w = fm.horizontalAdvance(TickNumberText(dValue, ticks.nExponent));
+        // The fit is judged by the short number, but the time text drawn is several times
+        // wider: near the right end it would run over the caption and be cut at the edge.
+        // A blank's width keeps it from reading on into the caption.
+        if (x - w / 2 + fm.horizontalAdvance(label.strText + QLatin1Char(' ')) >
+            rc.right() - nCaptionRoom)
+            continue;
+        painter.drawLine(x, yLine, x, yLine - m.nTickLenH);
         TextAt(painter, fm, x - w / 2, yText, label.strText);
     }
     TextAt(painter, fm, rc.right() - nCaptionRoom, yText, strCaption);
@@ -212,7 +218,10 @@ void PaintVRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
             painter.drawLine(xEdge, yMinor, xEdge - m.nTickLenV, yMinor);
         }
     }
-    TurnedTextAt(painter, fm, xText, rc.top() + nInset + nCaptionRoom, strCaption);
+    // Just below the inset, so that the room's spare end lies between the caption and the
+    // highest number instead of running the two together.
+    TurnedTextAt(painter, fm, xText,
+                 rc.top() + nInset + m.nCaptionPadV + fm.horizontalAdvance(strCaption), strCaption);
     painter.restore();
 }
 

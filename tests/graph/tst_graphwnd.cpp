@@ -70,6 +70,8 @@ private Q_SLOTS:
     void legendAlwaysListsFiveChannels_data();
     void legendAlwaysListsFiveChannels();
     void renderFitsAnyDevice();
+    void xTimeLabelStopsShortOfTheCaption();
+    void yCaptionStandsApartFromTheNumbers();
     void pointsBarListsSeries();
     void propertiesSheetAppliesAllPagesOnOk();
 };
@@ -362,6 +364,60 @@ void TestGraphWnd::renderFitsAnyDevice()
     QCOMPARE(m.nMarkHalf, 17);
     // The horizontal ruler carries dark label pixels beyond its outline.
     QVERIFY(CountColor(img.copy(rc.left() + 120, rc.top() + 5, 3000, 80), qRgb(0, 0, 0)) > 200);
+}
+
+void TestGraphWnd::xTimeLabelStopsShortOfTheCaption()
+{
+    QStandardItemModel table(2000, 1);
+    for (int r = 0; r < 2000; ++r)
+        table.setItem(r, 0, new QStandardItem(QStringLiteral("2026/01/02 03:04:05")));
+    CGraphData data(1);
+    CGraphViewState view;
+    data.SetAxisProps(QStringLiteral("Row"), QStringLiteral("n"), 0, AXIS_X, false);
+    // The number of the tick at row 1000 fits left of the caption, its long time text does not.
+    view.SetRange(0, 1100, 0, 10, false);
+    auto paintRuler = [&](const QAbstractItemModel* pLabels) {
+        data.SetLabelList(pLabels);
+        QImage img = NewImage(QSize(800, 16));
+        QPainter painter(&img);
+        PaintHRuler(painter, img.rect(), 16, data, view);
+        return img;
+    };
+    const QImage imgLabels = paintRuler(&table);
+    const QImage imgBare = paintRuler(nullptr);
+    const SGraphMetrics m = GraphMetrics(&imgLabels);
+    const int nCaptionRoom =
+        QFontMetrics(m.fontH, &imgLabels).horizontalAdvance("Row, n") + m.nCaptionPadH;
+    const QRect rcCaption(800 - nCaptionRoom, 1, nCaptionRoom - 2, 13);
+    // The label of row 500 is written, and nothing but the caption stands in its room.
+    QVERIFY(CountColor(imgLabels.copy(300, 1, 200, 13), qRgb(0, 0, 0)) > 20);
+    QCOMPARE(imgLabels.copy(rcCaption), imgBare.copy(rcCaption));
+}
+
+void TestGraphWnd::yCaptionStandsApartFromTheNumbers()
+{
+    CGraphData data(1);
+    CGraphViewState view;
+    data.SetAxisProps(QStringLiteral("Temp"), QStringLiteral("C"), 2, AXIS_Y, false);
+    view.SetRange(0, 10, 0, 100, false);
+    QImage img = NewImage(QSize(16, 400));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    const int nInset = 16;
+    PaintVRuler(painter, img.rect(), nInset, data, view);
+    painter.end();
+    const SGraphMetrics m = GraphMetrics(&img);
+    const QFontMetrics fm(m.fontV, &img);
+    const int nRoom = fm.horizontalAdvance("Temp, CE2-10") + m.nCaptionPadV;
+    const int nSpare = fm.horizontalAdvance("-10");
+    // Left of the tick marks: the caption at the top of its room, then a blank stretch
+    // before the numbers below the room.
+    const int nTextWidth = img.width() - 1 - m.nTickLenV - 2;
+    const int nWhite =
+        CountColor(img.copy(1, nInset, nTextWidth, nRoom - nSpare), qRgb(255, 255, 255));
+    QVERIFY(nWhite < nTextWidth * (nRoom - nSpare) - 20);
+    const QRect rcGap(1, nInset + nRoom - nSpare + 2, nTextWidth, nSpare - 3);
+    QCOMPARE(CountColor(img.copy(rcGap), qRgb(255, 255, 255)), rcGap.width() * rcGap.height());
 }
 
 void TestGraphWnd::pointsBarListsSeries()
