@@ -243,8 +243,13 @@ void CDisplayInstr::Update()
         EvaluateAlerts();
     if (m_bAlertPending)
         FlashLed();
-    if (m_bRecording)
+    if (m_bRecording) {
+        // An error box runs a modal loop; the instrument may be removed before it returns.
+        const QPointer<CDisplayInstr> self(this);
         AppendRecord();
+        if (!self)
+            return;
+    }
     Q_EMIT Changed();
 }
 

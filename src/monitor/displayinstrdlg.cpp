@@ -96,7 +96,9 @@ CDisplayInstrDlg::CDisplayInstrDlg(CDisplayInstr* instr, QWidget* parent)
         button->setAutoDefault(false);
     }
     connect(m_pAlerts, &QPushButton::clicked, this, &CDisplayInstrDlg::ShowAlertList);
-    connect(m_pStore, &QPushButton::toggled, this, &CDisplayInstrDlg::OnStoreToggled);
+    // clicked, not toggled: the save question runs a modal loop in which the instrument, and
+    // with it this window, may go away, and only the click path survives its button's deletion.
+    connect(m_pStore, &QPushButton::clicked, this, &CDisplayInstrDlg::OnStoreToggled);
     connect(m_pSetup, &QPushButton::clicked, this, [this] {
         if (m_pInstr)
             m_pInstr->RequestSetup();

@@ -150,15 +150,19 @@ private:
         // A Windows-style bar spans 0..1000 with the page inside it; Qt counts the range
         // without the page.
         const int page0 = std::clamp(page, 1, CHART_SCROLL_RANGE);
+        // Moving the bar to follow the chart triggers a slider action; fed back as a thumb
+        // drag it would snap the view to the bar's coarse steps.
+        m_bSyncing = true;
         m_scrollBar.setPageStep(page0);
         m_scrollBar.setRange(0, CHART_SCROLL_RANGE - page0);
         if (!m_scrollBar.isSliderDown())
             m_scrollBar.setSliderPosition(position);
+        m_bSyncing = false;
     }
 
     void OnScrollAction(int action)
     {
-        if (!m_pChart)
+        if (!m_pChart || m_bSyncing)
             return;
         int request = CHART_SCROLL_OTHER;
         switch (action) {
@@ -196,4 +200,5 @@ private:
     CScrollChart<T>* m_pChart;
     QScrollBar m_scrollBar;
     QPixmap m_buffer;
+    bool m_bSyncing = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -154,6 +157,36 @@ private Q_SLOTS:
         m_instr->SetUserInterface(nullptr);
     }
 
+    void instrumentRemovedWhileTheSaveQuestionIsOpen()
+    {
+        // The link goes on under the modal question; if it removes the instrument there, the
+        // window goes with it and the click that asked must unwind without touching it.
+        struct CRemovingUi : CScriptedUserInterface
+        {
+            CDisplayInstr* m_pInstr = nullptr;
+            bool Ask(const QString& text, MsgIcon icon) override
+            {
+                CScriptedUserInterface::Ask(text, icon);
+                QTimer::singleShot(0, [this] { delete std::exchange(m_pInstr, nullptr); });
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+                return true;
+            }
+        } ui;
+        QTemporaryDir dir;
+        QPointer<CDisplayInstrDlg> window(m_dlg.release());
+        ui.m_pInstr = m_instr.release();
+        ui.m_pInstr->SetUserInterface(&ui);
+        ui.m_pInstr->SetProgramFolder(dir.path() + QLatin1Char('/'));
+        QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
+        QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
+        QCOMPARE(ui.m_aQuestions.size(), 1);
+        QVERIFY(ui.m_aChoices.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+    }
+
     void alertListResetTakesEffectEvenAfterEscape()
     {
         m_instr->m_wAlertStatus = ALERT_BIT_TEMP_HIGH;
@@ -232,10 +265,12 @@ private Q_SLOTS:
 
     void scrollBarDrivesTheChart()
     {
-        for (int n = 0; n < 1200; ++n)
-            Read(*m_instr, {"20.0", "50.0"});
         const CScrollChart<float>& chart = m_instr->m_chart;
-        QCOMPARE(chart.m_fXStart, 300.f);
+        // Following the data, the bar moves with the view and never moves it.
+        for (int n = 1; n <= 1200; ++n) {
+            Read(*m_instr, {"20.0", "50.0"});
+            QCOMPARE(chart.m_fXStart, float(std::max(0, n - 900)));
+        }
         QScrollBar* bar = m_dlg->Chart()->ScrollBar();
         QCOMPARE(bar->value(), chart.GetScrollPos());
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -134,6 +136,31 @@ private Q_SLOTS:
         Read(instr, {"1"});
         Read(instr, {"2"});
         QCOMPARE(m_ui.m_aMessages, QStringList({error, error, error}));
+    }
+
+    void instrumentRemovedWhileTheErrorBoxIsOpen()
+    {
+        // The box of a failing append is modal; removing the instrument meanwhile must not
+        // leave the reading half done on a deleted window.
+        struct CRemovingUi : CScriptedUserInterface
+        {
+            CDisplayInstr* m_pInstr = nullptr;
+            void Message(const QString& text, MsgIcon icon) override
+            {
+                CScriptedUserInterface::Message(text, icon);
+                if (m_aMessages.size() == 2)
+                    delete std::exchange(m_pInstr, nullptr);
+            }
+        } ui;
+        auto* instr = new CDisplayInstr;
+        Prepare(*instr);
+        ui.m_pInstr = instr;
+        instr->SetUserInterface(&ui);
+        instr->SetProgramFolder(Folder() + "missing/");
+        instr->SetRecording(true);
+        Read(*instr, {"1"});
+        QCOMPARE(ui.m_aMessages.size(), 2);
+        QVERIFY(!ui.m_pInstr);
     }
 
     void saveAsCopiesUnderTheCleanedName()
