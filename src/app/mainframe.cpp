@@ -237,7 +237,9 @@ void CMainFrame::CreateStatusBar()
     // Pane 0: command prompts over the idle text.
     bar->addWidget(new QLabel(QStringLiteral("Pronto"), bar), 1);
     m_pConnectionPane = new QLabel(bar);
-    m_pConnectionPane->setFixedWidth(kConnectionPaneWidth);
+    // 200 pixels hold the pane's texts in the classic dialog font; a wider window font or a
+    // long server name widens the pane rather than cutting its text off.
+    m_pConnectionPane->setMinimumWidth(kConnectionPaneWidth);
     m_pConnectionPane->setAutoFillBackground(true);
     m_pConnectionPane->setFrameShape(QFrame::Panel);
     m_pConnectionPane->setFrameShadow(QFrame::Sunken);

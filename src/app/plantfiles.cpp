@@ -9,15 +9,18 @@
 #include <QSaveFile>
 
 namespace {
-// Copies through a temporary file, so a failed copy never leaves half a picture behind.
-bool CopyReplacing(const QString& from, const QString& to)
+bool ReadWhole(const QString& from, QByteArray* pBytes)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFile::NoError)
-        return false;
+    *pBytes = source.readAll();
+    return source.error() == QFile::NoError;
+}
+
+// Writes through a temporary file, so a failed write never leaves half a picture behind.
+bool WriteReplacing(const QString& to, const QByteArray& bytes)
+{
     QSaveFile target(to);
     if (!target.open(QIODevice::WriteOnly))
         return false;
@@ -26,6 +29,12 @@ bool CopyReplacing(const QString& from, const QString& to)
         return false;
     }
     return target.commit();
+}
+
+bool CopyReplacing(const QString& from, const QString& to)
+{
+    QByteArray bytes;
+    return ReadWhole(from, &bytes) && WriteReplacing(to, bytes);
 }
 } // namespace
 
@@ -44,9 +53,13 @@ bool ReplacePlantBitmap(const QString& folder, const QString& chosen, IUserInter
     if (hadPicture &&
         QFileInfo(chosen).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         return CopyReplacing(current, backup);
+    // The chosen picture is read before the backup is written: choosing "plant_old.bmp" to go
+    // back to the previous picture must not overwrite it with the current one first.
+    QByteArray picture;
+    const bool readable = ReadWhole(chosen, &picture);
     if (hadPicture)
         CopyReplacing(current, backup);
-    if (!CopyReplacing(chosen, current)) {
+    if (!readable || !WriteReplacing(current, picture)) {
         ui.Message(QStringLiteral("ERROR: Unable to load selected file."), MsgIcon::Exclamation);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -70,6 +71,9 @@ void CAddNewInstrDlg::OnSelectionChanged(int index)
     if (index < 0 || !m_pAddress->itemText(index).contains(kInUse))
         return;
     WarnInUse(m_ui);
+    // Going back to the first entry is no choice of the user's: it must not be checked and
+    // warned about a second time when that entry is in use too.
+    const QSignalBlocker quiet(m_pAddress);
     m_pAddress->setCurrentIndex(0);
 }
 

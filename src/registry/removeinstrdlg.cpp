@@ -45,6 +45,9 @@ CRemoveInstrDlg::CRemoveInstrDlg(const CInstrList& instruments, RemoveFn remove,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
     layout->addWidget(buttons);
+    // Focus on the list would mark its first row as current, which looks chosen although
+    // nothing is selected; the instrument is chosen by clicking its row.
+    cancel->setFocus();
 }
 
 CRemoveInstrDlg::~CRemoveInstrDlg() = default;

@@ -71,6 +71,14 @@ void tst_InstrDialogs::addDialogRefusesAddressesInUse()
              QStringList{"WARNING: Address is already in used.Please select another address."});
     QCOMPARE(dlg.AddressCombo()->currentIndex(), 0);
 
+    // One warning per choice, also when the first entry is in use as well.
+    ui.m_aMessages.clear();
+    dlg.AddressCombo()->setItemText(0, "000 (IN USE)");
+    dlg.AddressCombo()->setCurrentIndex(7);
+    QCOMPARE(ui.m_aMessages.size(), 1);
+    QCOMPARE(dlg.AddressCombo()->currentIndex(), 0);
+    dlg.AddressCombo()->setItemText(0, "000");
+
     // Address 0 can be added like any free address.
     dlg.accept();
     QCOMPARE(added, QList<int>{0});
@@ -96,6 +104,11 @@ void tst_InstrDialogs::removeDialogHandsOverTheSelectedRow()
     });
     QCOMPARE(dlg.List()->topLevelItemCount(), 2);
     QCOMPARE(dlg.List()->headerItem()->text(1), QString("User Code"));
+    // On opening no row looks chosen: nothing is selected and none is marked current.
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(!dlg.List()->currentIndex().isValid());
+    QVERIFY(dlg.List()->selectedItems().isEmpty());
     QPushButton* removeButton = nullptr;
     for (QPushButton* b : dlg.findChildren<QPushButton*>())
         if (b->text() == "Remove")

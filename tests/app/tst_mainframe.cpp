@@ -94,6 +94,7 @@ private Q_SLOTS:
     void connectionSetupStoresTheChosenMode();
     void connectionSetupOnlyShowsWhileConnected();
     void connectionSetupRadiosSwitchTheControls();
+    void connectionPaneShowsLongTextsWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -391,6 +392,23 @@ void tst_MainFrame::connectionSetupRadiosSwitchTheControls()
     QCOMPARE(dlg.PortCombo()->currentText(), QString("COM2"));
     QVERIFY(dlg.PortCombo()->isEnabled());
     QVERIFY(!dlg.IpPortEdit()->isEnabled());
+}
+
+void tst_MainFrame::connectionPaneShowsLongTextsWhole()
+{
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
+    const QString text = "Remote Conn: monitoring-server.plant.example.com";
+    m_pFrame->SetConnectionPane(text, QColor(0, 255, 0), QColor(0, 255, 255));
+    QLabel* pane = nullptr;
+    for (QLabel* label : m_pFrame->statusBar()->findChildren<QLabel*>())
+        if (label->text() == text)
+            pane = label;
+    QVERIFY(pane != nullptr);
+    QTRY_VERIFY(pane->contentsRect().width() >= pane->fontMetrics().horizontalAdvance(text));
+    // Short texts keep the pane at its 200 pixels.
+    m_pFrame->SetConnectionPane("Disconnected", QColor(255, 255, 0), QColor(128, 0, 0));
+    QTRY_COMPARE(pane->width(), 200);
 }
 
 QTEST_MAIN(tst_MainFrame)

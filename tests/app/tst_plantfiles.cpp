@@ -29,6 +29,7 @@ private Q_SLOTS:
     void bitmapReplacesPlantAndKeepsTheOldOne();
     void plantOnDiskKeepsItsOwnCase();
     void choosingThePlantItselfKeepsIt();
+    void choosingTheBackupGoesBackToThePreviousPicture();
     void unreadableChoiceIsReported();
     void editorGetsThePathAsOneArgument();
 
@@ -90,6 +91,16 @@ void tst_PlantFiles::choosingThePlantItselfKeepsIt()
     QVERIFY(m_ui.m_aMessages.isEmpty());
     QCOMPARE(ReadFile(m_pDir->filePath("Plant.bmp")), QByteArray("the picture"));
     QCOMPARE(ReadFile(m_pDir->filePath("plant_old.bmp")), QByteArray("the picture"));
+}
+
+void tst_PlantFiles::choosingTheBackupGoesBackToThePreviousPicture()
+{
+    WriteFile(m_pDir->filePath("Plant.bmp"), "new picture");
+    WriteFile(m_pDir->filePath("plant_old.bmp"), "previous picture");
+    QVERIFY(ReplacePlantBitmap(m_pDir->path(), m_pDir->filePath("plant_old.bmp"), m_ui));
+    QVERIFY(m_ui.m_aMessages.isEmpty());
+    QCOMPARE(ReadFile(m_pDir->filePath("Plant.bmp")), QByteArray("previous picture"));
+    QCOMPARE(ReadFile(m_pDir->filePath("plant_old.bmp")), QByteArray("new picture"));
 }
 
 void tst_PlantFiles::unreadableChoiceIsReported()
