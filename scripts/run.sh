@@ -14,7 +14,8 @@ BIN=$ROOT/build/bin
 RUN=$ROOT/run
 mkdir -p "$RUN"
 # The program works in its own folder: settings, NetConfig.ini, debug.txt and data files.
-for f in Plant.bmp License.txt Handbook.html Stratovue.ini Connection.ini; do
+# NetConfig.ini lists the demo bus, so the first scan asks only for those six addresses.
+for f in Plant.bmp License.txt Handbook.html Stratovue.ini Connection.ini NetConfig.ini; do
     if [ -e "$BIN/$f" ] && [ ! -e "$RUN/$f" ]; then cp "$BIN/$f" "$RUN/"; fi
 done
 
@@ -36,7 +37,7 @@ fi
 
 cd "$RUN"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    "$BIN/Stratovue" "$@"
+    "$BIN/Stratovue" --connect "$@"
 else
     echo "No display: running the link headless (Ctrl+C to stop)."
     "$BIN/Stratovue" --headless "$@"

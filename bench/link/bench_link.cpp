@@ -12,13 +12,52 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
 
 namespace {
+// Answers every frame at once with a fixed line, so that only the link's own work is left.
+class CEchoPort : public ISerialPort
+{
+public:
+    bool Open(const QString&, int) override { return m_bOpen = true; }
+    void Close() override { m_bOpen = false; }
+    bool IsOpen() const override { return m_bOpen; }
+    void Write(const QByteArray& frame) override
+    {
+        const QByteArray body = frame.mid(4, 2);
+        QByteArray answer = "OK\r\n";
+        if (body == "S2")
+            answer = "21.4&$45.2$8.5$7.1$9.3&$1013.2$0.41$81$\r\n";
+        else if (body == "G2")
+            answer = "=Bench\r\n";
+        else if (body == "G0")
+            answer = "=KT7300.2\r\n";
+        else if (body == "S0")
+            answer = "=\xF8"
+                     "C\r\n";
+        m_rx = answer;
+        QTimer::singleShot(0, this, &ISerialPort::ReadyRead);
+    }
+    void Purge() override { m_rx.clear(); }
+    QByteArray ReadAll() override
+    {
+        QByteArray bytes;
+        bytes.swap(m_rx);
+        return bytes;
+    }
+    QString ErrorText() const override { return QString(); }
+
+private:
+    bool m_bOpen = false;
+    QByteArray m_rx;
+};
+
 class CQuietUi : public IUserInterface
 {
 public:
@@ -55,6 +94,7 @@ void RunOne(int count, int seconds)
     CSimBus::SOptions options;
     options.bPaced = true;
     options.nBaud = 9600;
+    options.nDelayMs = 10;
     CSimBus sim(bus, options);
     if (!sim.IsRunning()) {
         std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.GetError()));
@@ -87,8 +127,12 @@ void RunOne(int count, int seconds)
     QElapsedTimer bringUp;
     bringUp.start();
     link.Connect();
-    while (readings == 0 && bringUp.elapsed() < 180000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    {
+        QEventLoop loop;
+        QObject::connect(&link, &CInstrLink::ReadingDecoded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double bringUpSeconds = bringUp.elapsed() / 1000.0;
 
     QFile trace(link.TracePath());
@@ -97,8 +141,11 @@ void RunOne(int count, int seconds)
     const double cpuStart = ProcessCpuSeconds();
     QElapsedTimer window;
     window.start();
-    while (window.elapsed() < seconds * 1000LL)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double wall = window.elapsed() / 1000.0;
     const double cpu = ProcessCpuSeconds() - cpuStart;
 
@@ -117,6 +164,56 @@ void RunOne(int count, int seconds)
     std::fflush(stdout);
     link.Disconnect();
 }
+// The link's own cost per reading (tick, send, line collection, decoding, storing into the
+// window model, forwarding, trace lines), with the bus answering at once and the timers
+// shortened a thousandfold.
+void RunReplay(int count, int seconds)
+{
+    QTemporaryDir dir;
+    QByteArray netConfig;
+    for (int i = 1; i <= count; ++i)
+        netConfig += "ADDR=" + FormatAddress(i).toLatin1() + ";USER=Bench;SERIAL=1\r\n";
+    QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(netConfig);
+    file.close();
+    CStratovueApp app;
+    app.SetProgramFolder(dir.path());
+    app.m_connConfig.m_nConnMode = 0;
+    app.m_connConfig.m_nComPort = 1;
+    app.m_connConfig.m_nComBaudRate = 9600;
+    CQuietUi ui;
+    CEchoPort port;
+    CInstrLink link(app, ui, port);
+    link.SetTimeScaleForTests(0.001);
+    int readings = 0;
+    QObject::connect(&link, &CInstrLink::ReadingDecoded,
+                     [&](int, const QStringList&) { ++readings; });
+    link.Connect();
+    {
+        QEventLoop loop;
+        QObject::connect(&link, &CInstrLink::ReadingDecoded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    readings = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const double wall = window.elapsed() / 1000.0;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    std::printf("replayed, %d instrument(s): %d readings in %.1f s; %.1f us of processor time "
+                "per reading handled\n",
+                count, readings, wall, readings ? cpu * 1e6 / readings : 0.0);
+    std::fflush(stdout);
+    link.Disconnect();
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -129,6 +226,8 @@ int main(int argc, char* argv[])
         counts.append(args.at(i).toInt());
     if (counts.isEmpty())
         counts = {1, 4, 8};
+    for (int count : counts)
+        RunReplay(count, 5);
     for (int count : counts)
         RunOne(count, seconds);
     return 0;

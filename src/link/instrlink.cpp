@@ -158,11 +158,14 @@ void CInstrLink::OnSendTick()
     if (m_app.m_connConfig.m_nConnMode != 0)
         return;
     const QByteArray frame = command->GetFrame();
+    const int timeout = ReplyTimeoutFor(*command);
     SendCommand(frame);
+    if (m_bPortLost)
+        return;
     SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
                                         m_app.m_connConfig.m_nComPort,
                                         HexToByte(QString::fromLatin1(frame.mid(1, 2)))));
-    m_replyTimer.start(Scaled(ReplyTimeoutFor(*command)));
+    m_replyTimer.start(Scaled(timeout));
 }
 
 void CInstrLink::SendCommand(const QByteArray& frame)
@@ -884,6 +887,9 @@ void CInstrLink::NetworkCheckAndSave()
             QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
     }
 
+    // The questions above wait for the user; the list may have been emptied meanwhile.
+    if (list.IsEmpty())
+        return;
     const QString unableToOpen = QStringLiteral("WARNING: Unable to open NetConfig.ini");
     if (m_phase == LinkPhase::AddingInstrument) {
         const CInstrStatus added = list.GetAt(list.GetSize() - 1);
@@ -980,6 +986,7 @@ bool CInstrLink::Disconnect()
         if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
             return false;
         StopTimers();
+        Q_EMIT ConnectingWindowVisible(false);
         m_port.Purge();
         m_port.Close();
         m_bMaySend = false;

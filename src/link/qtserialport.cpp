@@ -78,5 +78,8 @@ void CQtSerialPort::OnError(int error)
         return;
     m_strError = m_pPort->errorString();
     m_pPort->close();
-    Q_EMIT Lost(m_strError);
+    // The error can surface inside a write or a purge the link is in the middle of: it
+    // hears of the loss once that call has returned.
+    QMetaObject::invokeMethod(
+        this, [this, reason = m_strError]() { Q_EMIT Lost(reason); }, Qt::QueuedConnection);
 }

@@ -99,7 +99,12 @@ private Q_SLOTS:
     void parameterReadOpensSetupDialog();
     void disconnectEmptiesEverything();
     void placementOffsetsRunInFives();
+    void skipEndsTheScanWithTheInstrumentsFoundSoFar();
+    void autodetectForgetsNetConfigAfterAsking();
+    void serverModeStartsAndStopsTheServer();
     void invalidCommandKindIsRefused();
+    void shortAndBinaryRepliesToEveryKindChangeNothingHarmful_data();
+    void shortAndBinaryRepliesToEveryKindChangeNothingHarmful();
 };
 
 void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
@@ -708,6 +713,86 @@ void tst_InstrLink::invalidCommandKindIsRefused()
     QCOMPARE(rig.link->QueueSize(), 0);
     QCOMPARE(rig.ui.m_aMessages.at(0).first, QStringLiteral("Syntax message incorrect"));
     QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Exclamation);
+}
+
+void tst_InstrLink::skipEndsTheScanWithTheInstrumentsFoundSoFar()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[1] = SFakeInstrument();
+    rig.bus.m_mapInstruments[40] = SFakeInstrument();
+    rig.link->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("03:P0")) == 1, kWaitMs);
+    rig.link->SkipScan();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QCOMPARE(rig.CountSent(QStringLiteral("28:P0")), 0);
+    QVERIFY(rig.CountSent(QStringLiteral("01:G0")) == 1);
+}
+
+void tst_InstrLink::autodetectForgetsNetConfigAfterAsking()
+{
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.ui.m_bAnswer = false;
+    rig.link->Autodetect();
+    QVERIFY(QFile::exists(rig.Path(NETCONFIG_INI)));
+    QVERIFY(!rig.port.IsOpen());
+    QCOMPARE(rig.ui.m_aQuestions.at(0).second, MsgIcon::Exclamation);
+    rig.ui.m_bAnswer = true;
+    rig.link->Autodetect();
+    QVERIFY(!QFile::exists(rig.Path(NETCONFIG_INI)));
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.CountSent(QStringLiteral("06:P0")), 1, kWaitMs);
+}
+
+void tst_InstrLink::serverModeStartsAndStopsTheServer()
+{
+    SRig rig;
+    rig.app.m_connConfig.m_bServerMode = 1;
+    rig.port.m_bRefuseOpen = true;
+    int started = 0;
+    int stopped = 0;
+    SLinkHooks hooks;
+    hooks.fnStartServer = [&started]() { ++started; };
+    hooks.fnStopServer = [&stopped]() { ++stopped; };
+    rig.link->SetHooks(hooks);
+    QSignalSpy title(rig.link.get(), &CInstrLink::MainTitleChanged);
+    // The server starts whatever became of the serial port.
+    rig.link->Connect();
+    QCOMPARE(started, 1);
+    QCOMPARE(title.at(0).at(0).toString(), QStringLiteral("Stratovue - SERVER -"));
+    QVERIFY(rig.link->Disconnect());
+    QCOMPARE(stopped, 1);
+}
+
+void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("one character") << QByteArray("=");
+    QTest::newRow("binary with a NUL") << QByteArray("\x01\x00\xFF\xFE", 4);
+    QTest::newRow("degree byte alone") << QByteArray("\xF8");
+    QTest::newRow("field separators only") << QByteArray(40, '$');
+    QTest::newRow("254 characters") << QByteArray(254, 'Z');
+}
+
+void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
+{
+    QFETCH(QByteArray, answer);
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride[""] = answer;
+    rig.port.ClearWritten();
+    // Every kind but PING, which only the scan and the add dialog send.
+    for (int kind = 1; kind < COMMAND_KIND_COUNT; ++kind)
+        rig.link->AddCommand(5, kind, QStringLiteral("D"), QStringLiteral("0000"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= COMMAND_KIND_COUNT + 2, kWaitMs);
+    rig.bus.m_mapInstruments[5].mapOverride.clear();
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)

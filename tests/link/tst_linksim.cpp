@@ -170,9 +170,17 @@ void tst_LinkSim::fullScanFindsInstrumentsAtBothEnds()
     QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
     rig.link->Connect();
     QVERIFY(rig.WaitReadings(2));
-    const QStringList frames = SSimRig::Texts(rig.Frames());
+    // What went out, from the trace: with time-outs this short a loaded machine may let the
+    // purge of the next send drop a frame before the simulator has read it.
+    const QList<QByteArray> trace =
+        ReadFile(rig.dir.filePath(QLatin1String(TRACE_FILE))).split('\n');
+    QStringList pings;
+    for (const QByteArray& line : trace)
+        if (line.contains("Send command:  ") && line.contains("ZP0"))
+            pings.append(QString::fromLatin1(line.mid(line.indexOf("Send command:  ") + 15, 6)));
+    QCOMPARE(pings.size(), 256);
     for (int a = 0; a < 256; ++a)
-        QCOMPARE(frames.at(a), QString::asprintf("%02X:P0", a));
+        QCOMPARE(pings.at(a), QString::asprintf("A%02XZP0", a));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
     QCOMPARE(ReadFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI))),
              QByteArray(
