@@ -659,6 +659,9 @@ CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
     CDisplayInstr* window = record.m_pDisplayDlg;
     if (!window) {
         window = new CDisplayInstr(this);
+        // Recording errors and the save question reach the user through the same seam.
+        window->SetUserInterface(&m_ui);
+        window->SetProgramFolder(m_app.ProgramFolder());
         connect(window, &CDisplayInstr::SetupRequested, this, &CInstrLink::StartParameterRead);
     }
     window->m_nAddress = record.GetAddressValue();
