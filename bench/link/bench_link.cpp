@@ -77,6 +77,52 @@ double ProcessCpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// Writes the NetConfig.ini of the run into the folder; false when it cannot.
+bool WriteNetConfig(const QTemporaryDir& dir, const QByteArray& text)
+{
+    QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text);
+    return true;
+}
+
+// The program on COM1 at 9600 baud, with its files in the folder.
+void SetUpCom1(CStratovueApp& app, const QTemporaryDir& dir)
+{
+    app.SetProgramFolder(dir.path());
+    app.m_connConfig.m_nConnMode = 0;
+    app.m_connConfig.m_nComPort = 1;
+    app.m_connConfig.m_nComBaudRate = 9600;
+}
+
+// Runs the event loop until the link has decoded its first reading or the time is up.
+void WaitFirstReading(CInstrLink& link, int timeoutMs)
+{
+    QEventLoop loop;
+    QObject::connect(&link, &CInstrLink::ReadingDecoded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct SWindow
+{
+    double dWall; // seconds
+    double dCpu;  // process CPU seconds
+};
+
+// Lets the link run for the given time and measures it.
+SWindow RunWindow(int seconds)
+{
+    const double cpuStart = ProcessCpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return {window.elapsed() / 1000.0, ProcessCpuSeconds() - cpuStart};
+}
+
 void RunOne(int count, int seconds)
 {
     QString bus;
@@ -101,18 +147,12 @@ void RunOne(int count, int seconds)
         return;
     }
     QTemporaryDir dir;
-    QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!WriteNetConfig(dir, netConfig))
         return;
-    file.write(netConfig);
-    file.close();
 
     CStratovueApp app;
-    app.SetProgramFolder(dir.path());
+    SetUpCom1(app, dir);
     app.m_settings.m_mapComDevices[1] = sim.GetDevicePath();
-    app.m_connConfig.m_nConnMode = 0;
-    app.m_connConfig.m_nComPort = 1;
-    app.m_connConfig.m_nComBaudRate = 9600;
     CQuietUi ui;
     CQtSerialPort port;
     CInstrLink link(app, ui, port);
@@ -127,27 +167,15 @@ void RunOne(int count, int seconds)
     QElapsedTimer bringUp;
     bringUp.start();
     link.Connect();
-    {
-        QEventLoop loop;
-        QObject::connect(&link, &CInstrLink::ReadingDecoded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(180000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    WaitFirstReading(link, 180000);
     const double bringUpSeconds = bringUp.elapsed() / 1000.0;
 
     QFile trace(link.TracePath());
     const qint64 traceStart = trace.size();
     readings = 0;
-    const double cpuStart = ProcessCpuSeconds();
-    QElapsedTimer window;
-    window.start();
-    {
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    const double wall = window.elapsed() / 1000.0;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const SWindow measured = RunWindow(seconds);
+    const double wall = measured.dWall;
+    const double cpu = measured.dCpu;
 
     // Reply lines handled in the window: the "Response:" lines the trace gained.
     int lines = 0;
@@ -173,16 +201,10 @@ void RunReplay(int count, int seconds)
     QByteArray netConfig;
     for (int i = 1; i <= count; ++i)
         netConfig += "ADDR=" + FormatAddress(i).toLatin1() + ";USER=Bench;SERIAL=1\r\n";
-    QFile file(dir.filePath(QLatin1String(NETCONFIG_INI)));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!WriteNetConfig(dir, netConfig))
         return;
-    file.write(netConfig);
-    file.close();
     CStratovueApp app;
-    app.SetProgramFolder(dir.path());
-    app.m_connConfig.m_nConnMode = 0;
-    app.m_connConfig.m_nComPort = 1;
-    app.m_connConfig.m_nComBaudRate = 9600;
+    SetUpCom1(app, dir);
     CQuietUi ui;
     CEchoPort port;
     CInstrLink link(app, ui, port);
@@ -191,23 +213,11 @@ void RunReplay(int count, int seconds)
     QObject::connect(&link, &CInstrLink::ReadingDecoded,
                      [&](int, const QStringList&) { ++readings; });
     link.Connect();
-    {
-        QEventLoop loop;
-        QObject::connect(&link, &CInstrLink::ReadingDecoded, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    WaitFirstReading(link, 60000);
     readings = 0;
-    const double cpuStart = ProcessCpuSeconds();
-    QElapsedTimer window;
-    window.start();
-    {
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    const double wall = window.elapsed() / 1000.0;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const SWindow measured = RunWindow(seconds);
+    const double wall = measured.dWall;
+    const double cpu = measured.dCpu;
     std::printf("replayed, %d instrument(s): %d readings in %.1f s; %.1f us of processor time "
                 "per reading handled\n",
                 count, readings, wall, readings ? cpu * 1e6 / readings : 0.0);

@@ -1,6 +1,7 @@
 #include "app/stratovueview.h"
 
 #include "app/plantbitmap.h"
+#include "registry/instrlistwidget.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +29,6 @@ protected:
             option->font.setUnderline(true);
     }
 };
-constexpr int kHeaderPadding = 14;
 
 QImage ToImage(const SPlantPixels& pixels)
 {
@@ -61,25 +61,12 @@ CStratovueView::CStratovueView(QWidget* parent) : QWidget(parent)
     m_pPicture->setGeometry(VIEW_PICTURE_RECT);
 
     m_pList = new QTreeWidget(this);
-    m_pList->setRootIsDecorated(false);
-    m_pList->setAllColumnsShowFocus(true);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setUniformRowHeights(true);
     m_pList->setAlternatingRowColors(true);
     m_pList->setMouseTracking(true);
     m_pList->setItemDelegate(new CHotRowDelegate(m_pList));
-    m_pList->setHeaderLabels(
-        {QStringLiteral("Instr. Addr"), QStringLiteral("User Code"), QStringLiteral("Ser.Num.")});
     m_pList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pList->header()->setStretchLastSection(false);
-    // Column widths in pixels, widened where the header would not fit in the window font.
-    const int widths[] = {60, 200, 80};
-    const QFontMetrics metrics(m_pList->header()->font());
-    for (int c = 0; c < 3; ++c)
-        m_pList->setColumnWidth(
-            c, std::max(widths[c], metrics.horizontalAdvance(m_pList->headerItem()->text(c)) +
-                                       kHeaderPadding));
+    InitInstrListWidget(m_pList, 200);
     m_pList->setGeometry(VIEW_LIST_RECT);
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, &CStratovueView::OnItemDoubleClicked);
 

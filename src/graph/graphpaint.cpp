@@ -69,6 +69,30 @@ void TurnedTextAt(QPainter& painter, const QFontMetrics& fm, double x, double y,
     painter.drawText(QPointF(0, fm.ascent()), str);
     painter.restore();
 }
+
+// The ticks that fit a ruler of this length at the width of a typical label.
+SAxisTicks RulerTicks(int nLength, int nInset, const QFont& font, const QPaintDevice* pDevice,
+                      double dFrom, double dTo)
+{
+    const QFontMetrics fm(font, const_cast<QPaintDevice*>(pDevice));
+    const int nCount =
+        RulerTickCount(nLength, nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
+    return ComputeAxisTicks(dFrom, dTo, nCount);
+}
+
+// Saves the painter (the caller restores it), clips it to the ruler and draws the white
+// ground in its black frame.
+SGraphMetrics BeginRuler(QPainter& painter, const QRect& rc)
+{
+    painter.save();
+    const SGraphMetrics m = GraphMetrics(painter.device());
+    painter.setClipRect(rc);
+    painter.fillRect(rc, Qt::white);
+    painter.setPen(CosmeticPen(Qt::black));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rc.adjusted(0, 0, -1, -1));
+    return m;
+}
 } // namespace
 
 SGraphMetrics GraphMetrics(const QPaintDevice* pDevice)
@@ -102,31 +126,21 @@ SGraphLayout LayoutGraph(const QRect& rc, const SGraphMetrics& m)
 SAxisTicks HRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
                        const SGraphMetrics& metrics, const QPaintDevice* pDevice)
 {
-    const QFontMetrics fm(metrics.fontH, const_cast<QPaintDevice*>(pDevice));
-    const int nCount =
-        RulerTickCount(rcRuler.width(), nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
-    return ComputeAxisTicks(view.GetXFrom(), view.GetXTo(), nCount);
+    return RulerTicks(rcRuler.width(), nInset, metrics.fontH, pDevice, view.GetXFrom(),
+                      view.GetXTo());
 }
 
 SAxisTicks VRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
                        const SGraphMetrics& metrics, const QPaintDevice* pDevice)
 {
-    const QFontMetrics fm(metrics.fontV, const_cast<QPaintDevice*>(pDevice));
-    const int nCount =
-        RulerTickCount(rcRuler.height(), nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
-    return ComputeAxisTicks(view.GetYFrom(), view.GetYTo(), nCount);
+    return RulerTicks(rcRuler.height(), nInset, metrics.fontV, pDevice, view.GetYFrom(),
+                      view.GetYTo());
 }
 
 void PaintHRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphData& data,
                  const CGraphViewState& view)
 {
-    painter.save();
-    const SGraphMetrics m = GraphMetrics(painter.device());
-    painter.setClipRect(rc);
-    painter.fillRect(rc, Qt::white);
-    painter.setPen(CosmeticPen(Qt::black));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rc.adjusted(0, 0, -1, -1));
+    const SGraphMetrics m = BeginRuler(painter, rc);
     const int yLine = rc.bottom() - 1;
     const int xEnd = rc.right() - 1;
     painter.drawLine(rc.left() + nInset, yLine, xEnd, yLine);
@@ -172,13 +186,7 @@ void PaintHRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
 void PaintVRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphData& data,
                  const CGraphViewState& view)
 {
-    painter.save();
-    const SGraphMetrics m = GraphMetrics(painter.device());
-    painter.setClipRect(rc);
-    painter.fillRect(rc, Qt::white);
-    painter.setPen(CosmeticPen(Qt::black));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rc.adjusted(0, 0, -1, -1));
+    const SGraphMetrics m = BeginRuler(painter, rc);
     const int yLine = rc.bottom() - 1;
     const int xEdge = rc.right() - 1;
     painter.drawLine(rc.left(), yLine, xEdge, yLine);

@@ -1,31 +1,18 @@
 #include "registry/removeinstrdlg.h"
 
+#include "registry/instrlistwidget.h"
+
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 CRemoveInstrDlg::CRemoveInstrDlg(const CInstrList& instruments, RemoveFn remove, QWidget* parent)
     : QDialog(parent), m_fnRemove(std::move(remove))
 {
     setWindowTitle(QStringLiteral("Remove Instrument"));
     m_pList = new QTreeWidget(this);
-    m_pList->setRootIsDecorated(false);
-    m_pList->setAllColumnsShowFocus(true);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setUniformRowHeights(true);
-    m_pList->setHeaderLabels(
-        {QStringLiteral("Instr. Addr"), QStringLiteral("User Code"), QStringLiteral("Ser.Num.")});
-    // Column widths in pixels, widened where the header would not fit in the window font.
-    const int widths[] = {60, 130, 80};
-    const QFontMetrics metrics(m_pList->header()->font());
-    for (int c = 0; c < 3; ++c)
-        m_pList->setColumnWidth(
-            c, std::max(widths[c], metrics.horizontalAdvance(m_pList->headerItem()->text(c)) + 14));
+    InitInstrListWidget(m_pList, 130);
     m_pList->setMinimumSize(300, 180);
     for (int i = 0; i < instruments.GetSize(); ++i) {
         const CInstrStatus record = instruments.GetAt(i);

@@ -268,7 +268,7 @@ void tst_MainFrame::fileOpenDispatchesByExtension()
     m_pUi->m_strChosenFile = m_pDir->filePath("notes.txt");
     m_pFrame->Action(ID_FILE_OPEN)->trigger();
     QCOMPARE(m_pUi->m_aChoices.size(), 1);
-    QVERIFY(m_pUi->m_aChoices.first().contains("*.idn"));
+    QVERIFY(m_pUi->m_aChoices.first().strFilter.contains("*.idn"));
     QVERIFY(m_pUi->m_aMessages.isEmpty());
     QVERIFY(m_pFrame->RecentFiles().isEmpty());
 

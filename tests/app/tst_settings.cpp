@@ -3,25 +3,26 @@
 #include "app/textfile.h"
 #include "app/userinterface.h"
 #include "link/connconfig.h"
+#include "scriptedui.h"
 
 #include <QtTest>
 
 namespace {
-class CRecordingUi : public IUserInterface
-{
-public:
-    void Message(const QString& text, MsgIcon) override { messages << text; }
-    bool Ask(const QString&, MsgIcon) override { return false; }
-    QString ChooseFile(const SFileChoice&) override { return QString(); }
-    void SetWaitText(const QString&) override {}
-    QStringList messages;
-};
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The program finds its files in the folder it was started from.
+void StartIn(const QString& folder, CStratovueApp& app, CScriptedUi& ui)
+{
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(folder);
+    ui.m_bAnswer = false;
+    app.InitInstance(ui);
+    QDir::setCurrent(old);
 }
 } // namespace
 
@@ -45,10 +46,10 @@ void tst_Settings::productSettingsLines_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("handbook");
     QTest::addColumn<int>("port");
-    QTest::newRow("blanks around values") << QByteArray("SERVER_PORT= 5000 \r\nHANDBOOK= Manual.htm\r\n")
-                                          << "Manual.htm" << 5000;
-    QTest::newRow("key anywhere in the line") << QByteArray("# HANDBOOK=doc/h.html\n") << "doc/h.html"
-                                              << 0;
+    QTest::newRow("blanks around values")
+        << QByteArray("SERVER_PORT= 5000 \r\nHANDBOOK= Manual.htm\r\n") << "Manual.htm" << 5000;
+    QTest::newRow("key anywhere in the line")
+        << QByteArray("# HANDBOOK=doc/h.html\n") << "doc/h.html" << 0;
     QTest::newRow("no equals sign") << QByteArray("HANDBOOK\nSERVER_PORT\n") << "" << 0;
     QTest::newRow("non-numeric port") << QByteArray("SERVER_PORT=abc\n") << "" << 0;
     static const char binary[] = "\x00\xff\x01SERVER_PORT=77\n\xfe";
@@ -74,13 +75,10 @@ void tst_Settings::productSettingsLines()
 void tst_Settings::missingProductSettingsFileTellsTheUserAndKeepsDefaults()
 {
     QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    CRecordingUi ui;
+    CScriptedUi ui;
     CStratovueApp app;
-    app.InitInstance(ui);
-    QDir::setCurrent(old);
-    QCOMPARE(ui.messages, QStringList{"Unable to open Stratovue.ini"});
+    StartIn(dir.path(), app, ui);
+    QCOMPARE(ui.m_aMessages, QStringList{"Unable to open Stratovue.ini"});
     QCOMPARE(app.m_nServerPort, 0);
     QVERIFY(app.m_strHandbook.isEmpty());
     QCOMPARE(app.m_connConfig.m_nConnMode, -1);
@@ -92,14 +90,12 @@ void tst_Settings::programFolderIsTheStartFolder()
     QTemporaryDir dir;
     WriteFile(dir.filePath("Stratovue.ini"), "SERVER_PORT=1234\n");
     WriteFile(dir.filePath("Connection.ini"), "CONN_MODE=1\nIP_PORT=1234\n");
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    CRecordingUi ui;
+    CScriptedUi ui;
     CStratovueApp app;
-    app.InitInstance(ui);
-    QDir::setCurrent(old);
-    QVERIFY(ui.messages.isEmpty());
-    QCOMPARE(QFileInfo(app.ProgramFolder()).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    StartIn(dir.path(), app, ui);
+    QVERIFY(ui.m_aMessages.isEmpty());
+    QCOMPARE(QFileInfo(app.ProgramFolder()).canonicalFilePath(),
+             QFileInfo(dir.path()).canonicalFilePath());
     QVERIFY(app.ProgramFolder().endsWith('/'));
     QCOMPARE(app.m_nServerPort, 1234);
     QCOMPARE(app.m_connConfig.m_nConnMode, 1);
@@ -119,9 +115,10 @@ void tst_Settings::connectionSettingsRoundTrip()
     QVERIFY(c.Write(dir.filePath("Connection.ini")));
     QFile f(dir.filePath("Connection.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("CONN_MODE=0\r\nCOM_PORT=2\r\nCOM_BAUDRATE=1200\r\nSERVER_MODE=1\r\n"
-                                     "IP_ADDRESS=plant-pc\r\nIP_PORT=5000\r\nMODEM_PORT=-1\r\n"
-                                     "MODEM_BAUDRATE=-1\r\n"));
+    QCOMPARE(f.readAll(),
+             QByteArray("CONN_MODE=0\r\nCOM_PORT=2\r\nCOM_BAUDRATE=1200\r\nSERVER_MODE=1\r\n"
+                        "IP_ADDRESS=plant-pc\r\nIP_PORT=5000\r\nMODEM_PORT=-1\r\n"
+                        "MODEM_BAUDRATE=-1\r\n"));
     CConnConfig back;
     QVERIFY(back.Read(dir.filePath("Connection.ini")));
     QCOMPARE(back.m_nComBaudRate, 1200);
@@ -133,7 +130,8 @@ void tst_Settings::connectionSettingsReadValuesAtFixedPositions()
 {
     QTemporaryDir dir;
     // A key that does not start its line is read from the key's length on all the same.
-    WriteFile(dir.filePath("c.ini"), "CONN_MODE= 1 \n  COM_PORT=3\nIP_ADDRESS=  10.1.1.1\ngarbage\n");
+    WriteFile(dir.filePath("c.ini"),
+              "CONN_MODE= 1 \n  COM_PORT=3\nIP_ADDRESS=  10.1.1.1\ngarbage\n");
     CConnConfig c;
     c.m_nComBaudRate = 9600;
     QVERIFY(c.Read(dir.filePath("c.ini")));

@@ -6,6 +6,7 @@
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
+#include "wireorder.h"
 
 #include <QFile>
 #include <QPointer>
@@ -112,8 +113,8 @@ void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
     SRig rig;
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n");
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.MessagesText().contains(QStringLiteral("No Instrument detected.")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(QStringLiteral("No Instrument detected.")),
+                             kWaitMs);
     QCOMPARE(rig.Sent(), QStringList({"05:P0", "0C:P0"}));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Polling);
     QVERIFY(!rig.port.IsOpen());
@@ -133,7 +134,7 @@ void tst_InstrLink::scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuiet
         QCOMPARE(sent.at(a), QString::asprintf("%02X:P0", a));
     // A silent PING is given up after one time-out, with no box; only 200 answered, and
     // without a NetConfig.ini every instrument found counts as new.
-    QCOMPARE(rig.ui.MessagesText(),
+    QCOMPARE(rig.ui.m_aMessages,
              QStringList({"WARNING: different net configuration detected.\nNew Instrument:\n"
                           "ADDR=200;USER=Boiler;SERIAL=12345678\nfound."}));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
@@ -155,20 +156,7 @@ void tst_InstrLink::bringUpOfTwoInstrumentsFollowsTheWireOrder()
     rig.link->Connect();
     QVERIFY(rig.WaitPolling(3));
 
-    QStringList expected = {"05:P0", "0C:P0"};
-    for (const char* a : {"05", "0C"})
-        for (const char* body : {"G0", "G1", "R2", "G2", "G8", "DA"})
-            expected << QString::asprintf("%s:%s", a, body);
-    for (const char* a : {"05", "0C"}) {
-        for (const char* letter : {"D", "E", "F", "G", "H", "I", "O", "P", "L", "M", "N", "Q"})
-            expected << QString::asprintf("%s:R%s", a, letter);
-        expected << QString::asprintf("%s:RR", a);
-    }
-    expected << "05:S0"
-             << "0C:S0"
-             << "05:S2"
-             << "0C:S2"
-             << "05:S2";
+    const QStringList expected = TwoInstrumentBringUp();
     QCOMPARE(rig.Sent().mid(0, expected.size()), expected);
     // The end of the unit pass set the tick for two instruments.
     QCOMPARE(rig.link->SendTickInterval(), 500);
@@ -278,7 +266,7 @@ void tst_InstrLink::silentSettingCommandIsRetriedTenTimesThenReported()
     rig.link->AddCommand(3, SET_PRINT_TYPE);
     const QString expected =
         QStringLiteral("Instr(3) Command SET_PRINT_TYPE param  : Timeout Expired");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.MessagesText().contains(expected), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(expected), kWaitMs);
     QCOMPARE(rig.CountSent(QStringLiteral("03:W2")), MAX_RETRIES + 1);
     QVERIFY(ReadFile(rig.Path(TRACE_FILE)).contains(" Timeout:  " + expected.toLatin1() + "\r\n"));
     // The reading cycle goes on afterwards.
@@ -383,8 +371,8 @@ void tst_InstrLink::questionAndHashRepliesPerKind()
     if (message.isEmpty()) {
         QCOMPARE(rig.ui.m_aMessages.size(), 0);
     } else {
-        QCOMPARE(rig.ui.MessagesText().first(), message);
-        QCOMPARE(rig.ui.m_aMessages.first().second, MsgIcon::None);
+        QCOMPARE(rig.ui.m_aMessages.first(), message);
+        QCOMPARE(rig.ui.m_aIcons.first(), MsgIcon::None);
     }
     if (body != "S2")
         QCOMPARE(rig.Sent().count(QString::fromLatin1("05:" + body)), 1);
@@ -422,7 +410,7 @@ void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
     };
     rig.link->AddCommand(5, GET_SERIAL_NUM);
     QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
-    QCOMPARE(rig.ui.MessagesText().mid(0, 2),
+    QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
              QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
     // Handled like a time-out: the command goes out again instead of the link standing still.
     QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
@@ -447,7 +435,7 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
     QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.MessagesText().contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
+        rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -469,11 +457,11 @@ void tst_InstrLink::networkCheckAsksForMissingInstrument()
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
     QCOMPARE(rig.ui.m_aQuestions.size(), 1);
-    QCOMPARE(rig.ui.m_aQuestions.at(0).first,
+    QCOMPARE(rig.ui.m_aQuestions.at(0),
              QStringLiteral("WARNING: different net configuration detected.\nInstrument:\n"
                             "ADDR=012;USER=Roof;SERIAL=87654321\nnot found.\nDo you want save new "
                             "configuration?"));
-    QCOMPARE(rig.ui.m_aQuestions.at(0).second, MsgIcon::Question);
+    QCOMPARE(rig.ui.m_aQuestionIcons.at(0), MsgIcon::Question);
     QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
              answer ? QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\n") : original);
 }
@@ -488,7 +476,7 @@ void tst_InstrLink::addAndRemoveInstrument()
 
     // An address in use is refused with the warning.
     QVERIFY(!rig.link->AddInstrument(5));
-    QCOMPARE(rig.ui.MessagesText().last(),
+    QCOMPARE(rig.ui.m_aMessages.last(),
              QStringLiteral("WARNING: Address is already in used.Please select another address."));
 
     SFakeInstrument roof;
@@ -500,7 +488,7 @@ void tst_InstrLink::addAndRemoveInstrument()
     QCOMPARE(rig.link->GetPhase(), LinkPhase::AddingInstrument);
     QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
     QCOMPARE(placed.at(0).at(1).toPoint(), QPoint(0, 100));
-    QCOMPARE(rig.ui.MessagesText().last(),
+    QCOMPARE(rig.ui.m_aMessages.last(),
              QStringLiteral("WARNING: different net configuration detected.\nNew Instrument:\n"
                             "ADDR=012;USER=Roof;SERIAL=87654321\nfound."));
     QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
@@ -522,7 +510,7 @@ void tst_InstrLink::addAndRemoveInstrument()
     QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
     QVERIFY(rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
                                        QStringLiteral("12345678")));
-    QCOMPARE(rig.ui.m_aQuestions.last().first,
+    QCOMPARE(rig.ui.m_aQuestions.last(),
              QStringLiteral("Confirm removing instrument\n\nAddr: 005\nUser Code: Boiler\n"
                             "Serial.Num:12345678"));
     QVERIFY(window.isNull());
@@ -583,8 +571,8 @@ void tst_InstrLink::portThatDoesNotOpenIsReported()
     QSignalSpy visible(rig.link.get(), &CInstrLink::ConnectingWindowVisible);
     rig.link->Connect();
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0).first, QStringLiteral("ERROR: Unable to open COM3."));
-    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
+    QCOMPARE(rig.ui.m_aMessages.at(0), QStringLiteral("ERROR: Unable to open COM3."));
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
     QCOMPARE(visible.last().at(0).toBool(), false);
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
     QVERIFY(!rig.link->IsSendTimerActive());
@@ -605,8 +593,8 @@ void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
     rig.port.InjectError(QStringLiteral("Input/output error"));
     QCOMPARE(lost.count(), 1);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
-    QVERIFY(rig.ui.m_aMessages.at(0).first.contains(QStringLiteral("COM1")));
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
+    QVERIFY(rig.ui.m_aMessages.at(0).contains(QStringLiteral("COM1")));
     QVERIFY(!rig.link->IsConnected());
     QVERIFY(!rig.link->IsSendTimerActive());
     for (int i = 0; i < 2; ++i) {
@@ -711,8 +699,8 @@ void tst_InstrLink::invalidCommandKindIsRefused()
     SRig rig;
     rig.link->AddCommand(5, 24);
     QCOMPARE(rig.link->QueueSize(), 0);
-    QCOMPARE(rig.ui.m_aMessages.at(0).first, QStringLiteral("Syntax message incorrect"));
-    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Exclamation);
+    QCOMPARE(rig.ui.m_aMessages.at(0), QStringLiteral("Syntax message incorrect"));
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Exclamation);
 }
 
 void tst_InstrLink::skipEndsTheScanWithTheInstrumentsFoundSoFar()
@@ -737,7 +725,7 @@ void tst_InstrLink::autodetectForgetsNetConfigAfterAsking()
     rig.link->Autodetect();
     QVERIFY(QFile::exists(rig.Path(NETCONFIG_INI)));
     QVERIFY(!rig.port.IsOpen());
-    QCOMPARE(rig.ui.m_aQuestions.at(0).second, MsgIcon::Exclamation);
+    QCOMPARE(rig.ui.m_aQuestionIcons.at(0), MsgIcon::Exclamation);
     rig.ui.m_bAnswer = true;
     rig.link->Autodetect();
     QVERIFY(!QFile::exists(rig.Path(NETCONFIG_INI)));

@@ -6,6 +6,7 @@
 #include "registry/netconfig.h"
 #include "scriptedui.h"
 #include "simbus.h"
+#include "wireorder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,20 +131,7 @@ void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
     rig.link->Connect();
     QVERIFY(rig.WaitReadings(3));
 
-    QStringList expected = {"05:P0", "0C:P0"};
-    for (const char* a : {"05", "0C"})
-        for (const char* body : {"G0", "G1", "R2", "G2", "G8", "DA"})
-            expected << QString::asprintf("%s:%s", a, body);
-    for (const char* a : {"05", "0C"}) {
-        for (const char* letter : {"D", "E", "F", "G", "H", "I", "O", "P", "L", "M", "N", "Q"})
-            expected << QString::asprintf("%s:R%s", a, letter);
-        expected << QString::asprintf("%s:RR", a);
-    }
-    expected << "05:S0"
-             << "0C:S0"
-             << "05:S2"
-             << "0C:S2"
-             << "05:S2";
+    const QStringList expected = TwoInstrumentBringUp();
     QCOMPARE(SSimRig::Texts(rig.Frames()).mid(0, expected.size()), expected);
 
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
@@ -277,7 +265,7 @@ void tst_LinkSim::faultyRepliesAreReportedAndTheLinkGoesOn()
     else if (kind >= 0)
         rig.link->AddCommand(5, kind);
     QVERIFY(rig.WaitReadings(4));
-    QCOMPARE(rig.ui.MessagesText(), messages);
+    QCOMPARE(rig.ui.m_aMessages, messages);
     QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
 }
 
@@ -303,7 +291,7 @@ void tst_LinkSim::unpluggedPortIsReportedOnceWithoutSpinning()
     QVERIFY(rig.bus.Control(QStringLiteral("unplug")));
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0).second, MsgIcon::Error);
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
     QVERIFY(!rig.port.IsOpen());
     for (int i = 0; i < 2; ++i)
         QVERIFY(!rig.app.m_aInstrStatus.GetAt(i).m_bOnline);

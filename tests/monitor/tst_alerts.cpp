@@ -34,6 +34,34 @@ void Read(CDisplayInstr& instr, const QStringList& fields)
 
 const QStringList QUIET = {"20.0", "50.0", "8.0", "6.0", "10.0", "1000.0", "1.00", "196.9"};
 
+// One alert check: its enable bit, its limit slot and level, the reading field set to value,
+// and the message expected (none when empty).
+void AddAlertColumns()
+{
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+}
+
+// Prepared, with these enable bits and one limit moved close.
+void Arm(CDisplayInstr& instr, int bits, int slot, int level)
+{
+    Prepare(instr);
+    instr.m_wAlertStatus = quint16(bits);
+    instr.m_nAlertLevel[slot] = level;
+}
+
+// The quiet reading with one field changed.
+QStringList QuietBut(int field, const QString& value)
+{
+    QStringList fields = QUIET;
+    fields[field] = value;
+    return fields;
+}
+
 } // namespace
 
 class TestAlerts : public QObject
@@ -43,12 +71,7 @@ class TestAlerts : public QObject
 private Q_SLOTS:
     void eachCheckFiresWithItsMessage_data()
     {
-        QTest::addColumn<int>("bit");
-        QTest::addColumn<int>("slot");
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("field");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("message");
+        AddAlertColumns();
         QTest::newRow("high temperature") << 0x0200 << int(ALERT_E_TEMP_HIGH) << 250 << 0 << "25.1"
                                           << T + ": High Temperature Alert (Val=25.1 - Limit=25.0)";
         QTest::newRow("low temperature") << 0x0400 << int(ALERT_D_TEMP_LOW) << -125 << 0 << "-12.6"
@@ -85,14 +108,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         // Every other bit set too: only this check may fire.
         CDisplayInstr instr;
-        Prepare(instr);
-        instr.m_wAlertStatus = 0x07FB | 0x8000;
-        instr.m_nAlertLevel[slot] = level;
+        Arm(instr, 0x07FB | 0x8000, slot, level);
         Read(instr, QUIET);
         QVERIFY(instr.m_aMessages.isEmpty());
         QVERIFY(!instr.m_bAlertPending);
-        QStringList fields = QUIET;
-        fields[field] = value;
+        const QStringList fields = QuietBut(field, value);
         Read(instr, fields);
         QCOMPARE(instr.m_aMessages, QStringList{message});
         QCOMPARE(instr.m_bAlertPending, 1);
@@ -102,9 +122,7 @@ private Q_SLOTS:
 
         // Without its enable bit the check stays silent.
         CDisplayInstr disabled;
-        Prepare(disabled);
-        disabled.m_wAlertStatus = quint16((0x07FB | 0x8000) & ~bit);
-        disabled.m_nAlertLevel[slot] = level;
+        Arm(disabled, (0x07FB | 0x8000) & ~bit, slot, level);
         Read(disabled, fields);
         QVERIFY(disabled.m_aMessages.isEmpty());
     }
@@ -112,11 +130,8 @@ private Q_SLOTS:
     void limitItselfDoesNotRaise()
     {
         CDisplayInstr instr;
-        Prepare(instr);
-        instr.m_wAlertStatus = ALERT_BIT_TEMP_HIGH;
-        instr.m_nAlertLevel[ALERT_E_TEMP_HIGH] = 250;
-        QStringList fields = QUIET;
-        fields[0] = QStringLiteral("25.0");
+        Arm(instr, ALERT_BIT_TEMP_HIGH, ALERT_E_TEMP_HIGH, 250);
+        QStringList fields = QuietBut(0, QStringLiteral("25.0"));
         Read(instr, fields);
         QVERIFY(instr.m_aMessages.isEmpty());
         QVERIFY(!instr.IsLedOn());
@@ -164,10 +179,8 @@ private Q_SLOTS:
     void speedLatchesAreClearedOnOtherModels()
     {
         CDisplayInstr instr;
-        Prepare(instr);
+        Arm(instr, ALERT_BIT_SPEED_HIGH | ALERT_BIT_SPEED_LOW, ALERT_P_SPEED_HIGH, 0);
         instr.m_strModel = QStringLiteral("KT7300.1");
-        instr.m_wAlertStatus = ALERT_BIT_SPEED_HIGH | ALERT_BIT_SPEED_LOW;
-        instr.m_nAlertLevel[ALERT_P_SPEED_HIGH] = 0;
         instr.m_bRaised[CHECK_SPEED_HIGH] = 1;
         instr.m_bRaised[CHECK_SPEED_LOW] = 1;
         Read(instr, QUIET);
@@ -179,11 +192,8 @@ private Q_SLOTS:
     void resetWhileTheConditionHoldsRaisesAgain()
     {
         CDisplayInstr instr;
-        Prepare(instr);
-        instr.m_wAlertStatus = ALERT_BIT_TEMP_HIGH;
-        instr.m_nAlertLevel[ALERT_E_TEMP_HIGH] = 250;
-        QStringList hot = QUIET;
-        hot[0] = QStringLiteral("26.0");
+        Arm(instr, ALERT_BIT_TEMP_HIGH, ALERT_E_TEMP_HIGH, 250);
+        const QStringList hot = QuietBut(0, QStringLiteral("26.0"));
         Read(instr, hot);
         instr.ResetAlerts();
         QCOMPARE(instr.m_bAlertPending, 0);
@@ -197,9 +207,7 @@ private Q_SLOTS:
     void ledFlashesAtEveryReadingUntilReset()
     {
         CDisplayInstr instr;
-        Prepare(instr);
-        instr.m_wAlertStatus = ALERT_BIT_HUM_HIGH;
-        instr.m_nAlertLevel[ALERT_G_HUM_HIGH] = 100;
+        Arm(instr, ALERT_BIT_HUM_HIGH, ALERT_G_HUM_HIGH, 100);
         QSignalSpy led(&instr, &CDisplayInstr::LedChanged);
         Read(instr, QUIET);
         QVERIFY(instr.IsLedOn());
@@ -216,12 +224,7 @@ private Q_SLOTS:
 
     void fahrenheitReadingsMeetCelsiusLimits_data()
     {
-        QTest::addColumn<int>("bit");
-        QTest::addColumn<int>("slot");
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("field");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("message");
+        AddAlertColumns();
         // 25.0 degC is 77.0 degF; -12.5 degC is 9.5 degF.
         QTest::newRow("at the limit")
             << 0x0200 << int(ALERT_E_TEMP_HIGH) << 250 << 0 << "77.0" << QString();
@@ -247,13 +250,9 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, message);
         CDisplayInstr instr;
-        Prepare(instr);
+        Arm(instr, bit, slot, level);
         instr.m_nTempUnit = 1;
-        instr.m_wAlertStatus = quint16(bit);
-        instr.m_nAlertLevel[slot] = level;
-        QStringList fields = QUIET;
-        fields[field] = value;
-        Read(instr, fields);
+        Read(instr, QuietBut(field, value));
         QCOMPARE(instr.m_aMessages, message.isEmpty() ? QStringList() : QStringList{message});
     }
 

@@ -4,7 +4,7 @@
 #include "monitor/errdlg.h"
 #include "monitor/led.h"
 #include "registry/channels.h"
-#include "scripteduserinterface.h"
+#include "scriptedui.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,7 +142,8 @@ private Q_SLOTS:
     void storeButtonTogglesRecording()
     {
         QTemporaryDir dir;
-        CScriptedUserInterface ui;
+        CScriptedUi ui;
+        ui.m_bAnswer = false;
         m_instr->SetUserInterface(&ui);
         m_instr->SetProgramFolder(dir.path() + QLatin1Char('/'));
         QTest::mouseClick(m_dlg->StoreButton(), Qt::LeftButton);
@@ -161,12 +162,12 @@ private Q_SLOTS:
     {
         // The link goes on under the modal question; if it removes the instrument there, the
         // window goes with it and the click that asked must unwind without touching it.
-        struct CRemovingUi : CScriptedUserInterface
+        struct CRemovingUi : CScriptedUi
         {
             CDisplayInstr* m_pInstr = nullptr;
             bool Ask(const QString& text, MsgIcon icon) override
             {
-                CScriptedUserInterface::Ask(text, icon);
+                CScriptedUi::Ask(text, icon);
                 QTimer::singleShot(0, [this] { delete std::exchange(m_pInstr, nullptr); });
                 QEventLoop loop;
                 QTimer::singleShot(20, &loop, &QEventLoop::quit);

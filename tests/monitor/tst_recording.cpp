@@ -1,6 +1,6 @@
 #include "monitor/displayinstr.h"
 #include "monitor/recordfile.h"
-#include "scripteduserinterface.h"
+#include "scriptedui.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -32,7 +32,7 @@ class TestRecording : public QObject
 
 private:
     QTemporaryDir m_dir;
-    CScriptedUserInterface m_ui;
+    CScriptedUi m_ui;
     int m_nTick = 0;
 
     QString Folder() const { return m_dir.path() + QLatin1Char('/'); }
@@ -55,7 +55,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_ui = CScriptedUserInterface();
+        m_ui = CScriptedUi();
+        m_ui.m_bAnswer = false; // a question the script did not foresee is answered No
         m_nTick = 0;
     }
 
@@ -142,16 +143,17 @@ private Q_SLOTS:
     {
         // The box of a failing append is modal; removing the instrument meanwhile must not
         // leave the reading half done on a deleted window.
-        struct CRemovingUi : CScriptedUserInterface
+        struct CRemovingUi : CScriptedUi
         {
             CDisplayInstr* m_pInstr = nullptr;
             void Message(const QString& text, MsgIcon icon) override
             {
-                CScriptedUserInterface::Message(text, icon);
+                CScriptedUi::Message(text, icon);
                 if (m_aMessages.size() == 2)
                     delete std::exchange(m_pInstr, nullptr);
             }
         } ui;
+        ui.m_bAnswer = false;
         auto* instr = new CDisplayInstr;
         Prepare(*instr);
         ui.m_pInstr = instr;
