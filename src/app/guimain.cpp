@@ -22,9 +22,6 @@ int RunGui(int argc, char* argv[])
     CGuiUserInterface ui;
     CStratovueApp app;
     app.InitInstance(ui);
-    if (!QFileInfo::exists(app.FilePath(QLatin1String(CONNECTION_INI))))
-        ui.Message(QStringLiteral("WARNING: Unable to open file Connection.ini"),
-                   MsgIcon::Information);
 
     // A file named on the command line opens no viewer: recordings and logs are opened
     // through "&Open" only.

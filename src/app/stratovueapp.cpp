@@ -40,7 +40,7 @@ QString CStratovueApp::FilePath(const QString& name) const
 void CStratovueApp::InitInstance(IUserInterface& ui)
 {
     ReadProductSettings(ui);
-    ReadConnectionSettings();
+    ReadConnectionSettings(ui);
 }
 
 void CStratovueApp::ReadProductSettings(IUserInterface& ui)
@@ -55,9 +55,12 @@ void CStratovueApp::ReadProductSettings(IUserInterface& ui)
     m_nServerPort = m_settings.m_nServerPort;
 }
 
-bool CStratovueApp::ReadConnectionSettings()
+bool CStratovueApp::ReadConnectionSettings(IUserInterface& ui)
 {
-    return m_connConfig.Read(FilePath(QLatin1String(CONNECTION_INI)));
+    if (m_connConfig.Read(FilePath(QLatin1String(CONNECTION_INI))))
+        return true;
+    ui.Message(QStringLiteral("WARNING: Unable to open file Connection.ini"), MsgIcon::Information);
+    return false;
 }
 
 bool CStratovueApp::WriteConnectionSettings() const

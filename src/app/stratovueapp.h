@@ -29,7 +29,9 @@ public:
     void InitInstance(IUserInterface& ui);
 
     void ReadProductSettings(IUserInterface& ui);
-    bool ReadConnectionSettings();
+    // Reads "Connection.ini"; when it cannot be opened the user is told and the current
+    // values stay.
+    bool ReadConnectionSettings(IUserInterface& ui);
     bool WriteConnectionSettings() const;
 
     // Program folder + name.

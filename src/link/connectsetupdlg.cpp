@@ -98,9 +98,7 @@ CConnectSetupDlg::~CConnectSetupDlg() = default;
 
 void CConnectSetupDlg::LoadSettings()
 {
-    if (!m_app.ReadConnectionSettings())
-        m_ui.Message(QStringLiteral("WARNING: Unable to open file Connection.ini"),
-                     MsgIcon::Information);
+    m_app.ReadConnectionSettings(m_ui);
     const CConnConfig& cfg = m_app.m_connConfig;
 
     m_pPort->clear();

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void productSettingsLines_data();
     void productSettingsLines();
     void missingProductSettingsFileTellsTheUserAndKeepsDefaults();
+    void emptyFolderGivesBothStartUpWarningsAndInitialValues();
     void programFolderIsTheStartFolder();
     void connectionSettingsRoundTrip();
     void connectionSettingsReadValuesAtFixedPositions();
@@ -75,14 +76,28 @@ void tst_Settings::productSettingsLines()
 void tst_Settings::missingProductSettingsFileTellsTheUserAndKeepsDefaults()
 {
     QTemporaryDir dir;
+    WriteFile(dir.filePath("Connection.ini"), "CONN_MODE=0\n");
     CScriptedUi ui;
     CStratovueApp app;
     StartIn(dir.path(), app, ui);
     QCOMPARE(ui.m_aMessages, QStringList{"Unable to open Stratovue.ini"});
+    QCOMPARE(app.m_connConfig.m_nConnMode, 0);
     QCOMPARE(app.m_nServerPort, 0);
     QVERIFY(app.m_strHandbook.isEmpty());
-    QCOMPARE(app.m_connConfig.m_nConnMode, -1);
     QCOMPARE(app.m_connConfig.m_strIpAddress, QString("-1"));
+}
+
+void tst_Settings::emptyFolderGivesBothStartUpWarningsAndInitialValues()
+{
+    QTemporaryDir dir;
+    CScriptedUi ui;
+    CStratovueApp app;
+    StartIn(dir.path(), app, ui);
+    QCOMPARE(ui.m_aMessages, (QStringList{"Unable to open Stratovue.ini",
+                                          "WARNING: Unable to open file Connection.ini"}));
+    QCOMPARE(ui.m_aIcons.at(1), MsgIcon::Information);
+    QCOMPARE(app.m_connConfig.m_nConnMode, -1);
+    QCOMPARE(app.m_connConfig.m_nComPort, -1);
 }
 
 void tst_Settings::programFolderIsTheStartFolder()
