@@ -170,7 +170,13 @@ int RunHeadless(int argc, char* argv[])
         if (ok && seconds > 0)
             QTimer::singleShot(seconds * 1000, &app, stop);
     }
-    QTimer::singleShot(0, &link, &CInstrLink::Connect);
+    QTimer::singleShot(0, &link, [&]() {
+        link.Connect();
+        // A port that does not open leaves nothing to do but wait: leave with the same code
+        // as a lost port, so a supervisor can try again once the adapter is there.
+        if (stratovue.m_connConfig.m_nConnMode == 0 && !port.IsOpen())
+            app.exit(2);
+    });
     const int result = app.exec();
 
     std::signal(SIGINT, SIG_DFL);

@@ -279,8 +279,12 @@ void CInstrLink::CollectBytes()
         m_replyTimer.stop();
         QMetaObject::invokeMethod(this, &CInstrLink::OnSerialLine, Qt::QueuedConnection);
     }
-    // What follows a line stays unread until the purge of the next send.
+    // What follows a line stays unread until the purge of the next send. Like the port's own
+    // input queue it holds so much and no more: a device that babbles while no line is
+    // wanted (a box open for hours) must not eat memory.
     m_pending.remove(0, used);
+    if (m_pending.size() > PORT_QUEUE_SIZE)
+        m_pending.truncate(PORT_QUEUE_SIZE);
 }
 
 void CInstrLink::OnPortLost(const QString& reason)
@@ -552,10 +556,19 @@ bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
-    QStringList fields = line.split(QLatin1Char('$'));
+    // Every field is closed by its own "$": text after the last "$" is no field, so a cut-off
+    // line leaves the fields it did not finish empty.
+    QStringList fields;
+    qsizetype from = 0;
+    while (fields.size() < 8) {
+        const qsizetype to = line.indexOf(QLatin1Char('$'), from);
+        if (to < 0)
+            break;
+        fields.append(line.mid(from, to - from));
+        from = to + 1;
+    }
     while (fields.size() < 8)
         fields.append(QString());
-    fields = fields.mid(0, 8);
     if (CDisplayInstr* window = record.m_pDisplayDlg) {
         window->EnableSetup(true);
         for (int k = 0; k < 8; ++k)

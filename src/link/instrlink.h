@@ -33,6 +33,8 @@ enum class LinkPhase : int
 
 inline constexpr int MAX_RETRIES = 10;
 inline constexpr int LINE_BUFFER_LIMIT = 256;
+// Bytes the serial port holds in each direction.
+inline constexpr int PORT_QUEUE_SIZE = 2048;
 inline constexpr int MAX_MODE_QUERIES = 5;
 inline constexpr int SEND_TICK_MS = 200;
 inline constexpr int PING_PAUSE_MS = 500;

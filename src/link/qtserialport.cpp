@@ -57,7 +57,9 @@ void CQtSerialPort::Purge()
     if (!m_pPort->isOpen())
         return;
     m_pPort->clear(QSerialPort::AllDirections);
-    m_pPort->readAll();
+    // The clear is where a vanished device often shows: OnError has closed the port by now.
+    if (m_pPort->isOpen())
+        m_pPort->readAll();
 }
 
 QByteArray CQtSerialPort::ReadAll()

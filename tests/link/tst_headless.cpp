@@ -89,9 +89,10 @@ void tst_Headless::portThatDoesNotOpenIsReportedOnStderr()
     program.setWorkingDirectory(dir.path());
     program.start(
         QStringLiteral(SV_BIN_DIR "/Stratovue"),
-        {QStringLiteral("--headless"), QStringLiteral("--run-seconds"), QStringLiteral("1")});
+        {QStringLiteral("--headless"), QStringLiteral("--run-seconds"), QStringLiteral("60")});
+    // It leaves by itself, well before --run-seconds, so a supervisor can start it again.
     QVERIFY(program.waitForFinished(15000));
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.exitCode(), 2);
     QVERIFY(program.readAllStandardError().contains("[ERROR] ERROR: Unable to open COM4.\n"));
 }
 

@@ -326,6 +326,12 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
     const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
     QCOMPARE(window->m_strField, fields);
     QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
+
+    // A field counts only once its "$" has come: the tail of a cut-off line is no value.
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "21.0$33.3$4.4";
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_strField[0], QStringLiteral("21.0"), kWaitMs);
+    const std::array<QString, 8> cut = {"21.0", "33.3", "", "", "", "", "", ""};
+    QCOMPARE(window->m_strField, cut);
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind_data()

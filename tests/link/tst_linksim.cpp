@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -288,6 +289,8 @@ void tst_LinkSim::unpluggedPortIsReportedOnceWithoutSpinning()
     QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
     rig.link->Connect();
     QVERIFY(rig.WaitReadings(2));
+    // The loss often shows inside the purge of a send: nothing may read the closed port then.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
     QVERIFY(rig.bus.Control(QStringLiteral("unplug")));
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
