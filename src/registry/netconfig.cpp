@@ -1,5 +1,6 @@
 #include "registry/netconfig.h"
 
+#include "app/textfile.h"
 #include "link/codec.h"
 #include "registry/instrstatus.h"
 
@@ -101,13 +102,7 @@ bool CNetConfig::Rewrite(const CInstrList& list) const
 
 bool CNetConfig::Append(const CInstrStatus& record) const
 {
-    QFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = ToDisk(NetLine(record));
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFile::NoError;
+    return AppendToFile(FilePath(), ToDisk(NetLine(record)));
 }
 
 bool CNetConfig::RemoveAddress(int address) const
