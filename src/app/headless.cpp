@@ -4,6 +4,8 @@
 #include "app/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
+#include "remote/remoteheadless.h"
+#include "remote/remotemonitor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -113,6 +115,7 @@ int RunHeadless(int argc, char* argv[])
     stratovue.InitInstance(ui);
     CQtSerialPort port;
     CInstrLink link(stratovue, ui, port);
+    const std::unique_ptr<CRemoteMonitor> remote = StartHeadlessRemote(stratovue, link, ui);
 
     QObject::connect(&link, &CInstrLink::ReadingDecoded, &app,
                      [](int address, const QStringList& fields) {

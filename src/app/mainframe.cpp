@@ -17,6 +17,8 @@
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "remote/remotemonitor.h"
+#include "remote/remotewindows.h"
 #include "resources/artwork.h"
 
 #include <QAction>
@@ -77,6 +79,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateToolBar();
     CreateStatusBar();
     ConnectLink();
+    ConnectRemote();
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -88,6 +91,7 @@ CMainFrame::~CMainFrame()
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
     m_pLink->disconnect(this);
+    m_pRemote.reset();
     m_pLink.reset();
     m_pOwnPort.reset();
     if (g_pMainFrame == this)
@@ -275,6 +279,17 @@ void CMainFrame::ConnectLink()
     connect(link, &CInstrLink::InstrumentWindowPlaced, this, &CMainFrame::OnInstrumentWindowPlaced);
     connect(link, &CInstrLink::OfflineWarning, this, &CMainFrame::OnOfflineWarning);
     connect(link, &CInstrLink::SetupDialogRequested, this, &CMainFrame::OnSetupDialogRequested);
+}
+
+void CMainFrame::ConnectRemote()
+{
+    m_pRemote = std::make_unique<CRemoteMonitor>(m_app, *m_pLink, m_ui);
+    m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
+    SLinkHooks hooks;
+    m_pRemote->FillHooks(hooks);
+    m_pLink->SetHooks(hooks);
+    connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
+            [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
 }
 
 SCommandState CMainFrame::CommandState() const
@@ -479,14 +494,12 @@ void CMainFrame::OnCustomizePlant()
 
 void CMainFrame::OnChatWindows()
 {
-    // Hook: the chat window opens here.
-    ShowPlaceholder(QStringLiteral("The chat window"));
+    m_pRemoteWindows->OpenChat();
 }
 
 void CMainFrame::OnServerWindows()
 {
-    // Hook: the server status window opens here.
-    ShowPlaceholder(QStringLiteral("The server status window"));
+    m_pRemoteWindows->OpenServerStatus();
 }
 
 void CMainFrame::OnAutodetect()
