@@ -170,10 +170,12 @@ void LatencyRun(int clients, int readings)
     WaitMs(100);
 
     std::vector<qint64> sent(size_t(readings), 0);
+    std::vector<qint64> fanOut;
     for (int seq = 0; seq < readings; ++seq) {
         const QString line = QString::number(seq) + QStringLiteral("$45.2$8.1$6.7$9.4$1013.2$$$");
         sent[size_t(seq)] = NowNs();
         remote.ForwardReading(0, line);
+        fanOut.push_back(NowNs() - sent[size_t(seq)]);
         // Well inside the bus's 200 ms tick, so one reading is out before the next.
         WaitMs(5);
     }
@@ -199,10 +201,11 @@ void LatencyRun(int clients, int readings)
         }
     }
     remote.Stop();
-    std::printf(
-        "%3d clients: p50 %7.1f us  p99 %7.1f us  max %7.1f us  (%zu samples, %d missing)\n",
-        clients, Percentile(latency, 0.50) / 1000.0, Percentile(latency, 0.99) / 1000.0,
-        Percentile(latency, 1.0) / 1000.0, latency.size(), missing);
+    std::printf("%3d clients: p50 %7.1f us  p99 %7.1f us  max %7.1f us  (%zu samples, %d "
+                "missing); the server's own fan-out p50 %6.1f us p99 %6.1f us\n",
+                clients, Percentile(latency, 0.50) / 1000.0, Percentile(latency, 0.99) / 1000.0,
+                Percentile(latency, 1.0) / 1000.0, latency.size(), missing,
+                Percentile(fanOut, 0.50) / 1000.0, Percentile(fanOut, 0.99) / 1000.0);
     std::fflush(stdout);
 }
 

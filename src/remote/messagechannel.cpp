@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 SRemoteTiming DefaultRemoteTiming()
 {
     return SRemoteTiming{PACE_MS, FRAGMENT_TIMEOUT_MS};
@@ -59,15 +61,34 @@ void CMessageChannel::Pump()
         const SOutItem item = m_outbox.front();
         m_outbox.pop_front();
         m_nOutboxBytes -= item.bytes.size();
-        if (!item.bytes.isEmpty()) {
-            m_pSocket->write(item.bytes);
-            // One message per write on the wire, for peers that read one message per read.
-            m_pSocket->flush();
-        }
+        if (!item.bytes.isEmpty())
+            WriteMessage(item.bytes);
         if (item.nPauseMs > 0) {
             m_paceTimer.start(item.nPauseMs);
             return;
         }
+    }
+}
+
+void CMessageChannel::WriteMessage(const QByteArray& bytes)
+{
+    // One message per write on the wire, for peers that read one message per read. While
+    // nothing waits in the socket's own buffer the message goes straight to the kernel: one
+    // system call instead of the buffer's several, which is what a reading to many clients
+    // costs. Whatever the kernel does not take goes through the socket's buffer, behind
+    // nothing, so the order holds.
+    qsizetype done = 0;
+    const qintptr fd = m_pSocket->socketDescriptor();
+    if (fd >= 0 && m_pSocket->bytesToWrite() == 0 &&
+        m_pSocket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t sent =
+            ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0)
+            done = sent;
+    }
+    if (done < bytes.size()) {
+        m_pSocket->write(bytes.constData() + done, bytes.size() - done);
+        m_pSocket->flush();
     }
 }
 

@@ -72,6 +72,7 @@ private:
     void OnFragmentTimeout();
     void OnDisconnected();
     void Pump();
+    void WriteMessage(const QByteArray& bytes);
     void CheckOutput();
 
     QTcpSocket* m_pSocket;

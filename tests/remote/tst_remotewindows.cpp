@@ -1,4 +1,8 @@
 // The chat window and the server status window over a real server and real clients.
+#include "app/commandstate.h"
+#include "app/mainframe.h"
+#include "app/stratovueview.h"
+#include "monitor/displayinstr.h"
 #include "remote/chatwindows.h"
 #include "remote/remotewindows.h"
 #include "remote/serverstatusdlg.h"
@@ -10,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -34,11 +39,65 @@ class tst_RemoteWindows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void mainFrameAsClientShowsTheServersInstruments();
     void clientChatSendsToTheServerAndKeepsHistory();
     void serverChatWarnsAboutMissingTargets();
     void serverWindowsFollowTheServer();
     void statusLogKeepsTimeOrderAndOnlyHides();
 };
+
+void tst_RemoteWindows::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("StratovueTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_remotewindows"));
+}
+
+void tst_RemoteWindows::mainFrameAsClientShowsTheServersInstruments()
+{
+    SProgram server;
+    server.AddInstrument(5, QStringLiteral("12345678"), QStringLiteral("Cleanroom"), 0);
+    server.AddInstrument(9, QStringLiteral("87654321"), QStringLiteral("Warehouse"), 1);
+    QVERIFY(server.StartServer());
+
+    QTemporaryDir dir;
+    CStratovueApp app;
+    app.SetProgramFolder(dir.path());
+    app.m_connConfig.m_nConnMode = 1;
+    app.m_connConfig.m_strIpAddress = QStringLiteral("127.0.0.1");
+    app.m_connConfig.m_nIpPort = server.Server().ListeningPort();
+    CScriptedUi ui;
+    CFakeSerialPort port;
+    CMainFrame frame(app, ui, &port);
+    frame.show();
+    frame.Action(ID_CONNECT)->trigger();
+    QTRY_VERIFY(frame.Link().IsConnected());
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Stratovue - CLIENT -"));
+    QCOMPARE(frame.ConnectionPaneText(), QStringLiteral("Remote Conn: 127.0.0.1"));
+    QCOMPARE(frame.ConnectionPaneColour(), QColor(0, 255, 0));
+    QVERIFY(frame.Action(ID_CHAT_WINDOWS)->isEnabled());
+    QTRY_VERIFY(server.Server().WantsReadings(0));
+    QCOMPARE(app.m_aInstrStatus.GetSize(), 2);
+
+    server.Server().ForwardReading(0, QString::fromLatin1(kTestReading));
+    server.Server().ForwardReading(1, QString::fromLatin1(kTestReading));
+    CDisplayInstr* second = app.m_aInstrStatus.GetAt(1).m_pDisplayDlg;
+    QTRY_COMPARE(second->m_strTemp, QStringLiteral("21.5  F"));
+    QWidget* window = frame.InstrumentWindow(second);
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Warehouse (addr 009)"));
+    Snapshot(&frame, QStringLiteral("client_frame"));
+    Snapshot(window, QStringLiteral("client_instrument"));
+
+    server.Server().Stop();
+    QTRY_COMPARE(frame.ConnectionPaneText(), QStringLiteral("Remote Conn: Closed"));
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("OFFLINE - ")));
+    QCOMPARE(ui.m_aMessages, QStringList{QStringLiteral("WARNING: Connection closed by Server.")});
+    QVERIFY(frame.Link().Disconnect());
+    QCOMPARE(frame.ConnectionPaneText(), QStringLiteral("Disconnected"));
+    QTRY_VERIFY(frame.InstrumentWindow(second) == nullptr);
+}
 
 void tst_RemoteWindows::clientChatSendsToTheServerAndKeepsHistory()
 {
