@@ -26,7 +26,11 @@ CMessageChannel::CMessageChannel(QTcpSocket* socket, const SRemoteTiming& timing
     connect(m_pSocket, &QTcpSocket::disconnected, this, &CMessageChannel::OnDisconnected);
     connect(m_pSocket, &QTcpSocket::bytesWritten, this, &CMessageChannel::CheckOutput);
     m_bWasConnected = m_pSocket->state() == QAbstractSocket::ConnectedState;
-    connect(m_pSocket, &QTcpSocket::connected, this, [this] { m_bWasConnected = true; });
+    // A socket that is still connecting takes its options only once it has a connection.
+    connect(m_pSocket, &QTcpSocket::connected, this, [this] {
+        m_bWasConnected = true;
+        m_pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
     connect(m_pSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_pSocket->state() != QAbstractSocket::ConnectedState)
             OnDisconnected();

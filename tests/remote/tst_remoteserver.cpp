@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void stopClosesEveryClientAndLogsInOrder();
     void clientDisconnectSendsCloseAndFreesItsEntry();
     void vanishedServerTakesTheClientWindowsOffline();
+    void channelSetsNoDelayOnBothEnds();
     void connectErrorsAreReportedByKind_data();
     void connectErrorsAreReportedByKind();
 };
@@ -459,6 +461,23 @@ void tst_RemoteServer::vanishedServerTakesTheClientWindowsOffline()
     }
     QTRY_VERIFY(!client.link->IsConnected());
     QVERIFY(client.Window(0)->GetTitle().startsWith(QStringLiteral("OFFLINE - ")));
+}
+
+void tst_RemoteServer::channelSetsNoDelayOnBothEnds()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    auto* socket = new QTcpSocket;
+    CMessageChannel connecting(socket, kFastTiming);
+    socket->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    QVERIFY(listener.waitForNewConnection(5000));
+    CMessageChannel accepted(listener.nextPendingConnection(), kFastTiming);
+    QTRY_COMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(accepted.Socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QSignalSpy received(&accepted, &CMessageChannel::MessageReceived);
+    connecting.Send("A&&B&&");
+    QTRY_COMPARE(received.size(), 2);
 }
 
 void tst_RemoteServer::connectErrorsAreReportedByKind_data()
