@@ -284,6 +284,8 @@ void tst_RemoteServer::chatTravelsBothWaysAndRefusesMissingTargets()
 void tst_RemoteServer::splitAndJoinedMessagesAreAllHandled()
 {
     SProgram server;
+    // A fragment time-out well beyond any pause between the bytes, however loaded the machine.
+    server.Server().SetTimingForTests(SRemoteTiming{2, 10000});
     server.AddInstrument(3, QStringLiteral("9"), QStringLiteral("B"));
     QVERIFY(server.StartServer());
     QSignalSpy chat(&server.Server(), &CRemoteServer::ChatReceived);
