@@ -210,7 +210,7 @@ void tst_RemoteServer::readingsGoOnlyToClientsThatAsked()
     }
     asking1.Write("READ_CH#ID=0&&");
     asking2.Write("CHAT_MSG#ID=1:please READ_CH&&");
-    QTest::qWait(50);
+    QTRY_VERIFY(server.Server().WantsReadings(0) && server.Server().WantsReadings(1));
     server.Server().ForwardReading(0, QString::fromLatin1("&" + kTestReading + " "));
     QVERIFY(asking1.WaitForMessages(2));
     QVERIFY(asking2.WaitForMessages(2));
@@ -382,8 +382,7 @@ void tst_RemoteServer::clientThatNeverReadsIsDropped()
     QVERIFY(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
     const char request[] = "READ_CH#ID=0&&";
     QVERIFY(::write(fd, request, sizeof request - 1) == qsizetype(sizeof request - 1));
-    QTRY_COMPARE(server.Server().LiveClientIds(), QList<int>{0});
-    QTest::qWait(50);
+    QTRY_VERIFY(server.Server().WantsReadings(0));
     qint64 peak = 0;
     for (int i = 0; i < 20000 && server.Server().IsClientLive(0); ++i) {
         server.Server().ForwardReading(0, QString::fromLatin1(kTestReading));
