@@ -5,6 +5,8 @@
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "monitor/displayinstr.h"
+#include "remote/remoteheadless.h"
+#include "remote/remotemonitor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -174,6 +176,7 @@ int RunHeadless(int argc, char* argv[])
     stratovue.InitInstance(ui);
     CQtSerialPort port;
     CInstrLink link(stratovue, ui, port);
+    const std::unique_ptr<CRemoteMonitor> remote = StartHeadlessRemote(stratovue, link, ui);
 
     const bool raw = parser.isSet(rawOption);
     if (!raw)

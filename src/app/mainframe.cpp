@@ -17,6 +17,8 @@
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "remote/remotemonitor.h"
+#include "remote/remotewindows.h"
 #include "resources/artwork.h"
 
 #include <QAction>
@@ -91,6 +93,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateToolBar();
     CreateStatusBar();
     ConnectLink();
+    ConnectRemote();
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -102,6 +105,7 @@ CMainFrame::~CMainFrame()
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
     m_pLink->disconnect(this);
+    m_pRemote.reset();
     m_pLink.reset();
     m_pOwnPort.reset();
     if (g_pMainFrame == this)
@@ -291,6 +295,17 @@ void CMainFrame::ConnectLink()
     connect(link, &CInstrLink::SetupDialogRequested, this, &CMainFrame::OnSetupDialogRequested);
 }
 
+void CMainFrame::ConnectRemote()
+{
+    m_pRemote = std::make_unique<CRemoteMonitor>(m_app, *m_pLink, m_ui);
+    m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
+    SLinkHooks hooks;
+    m_pRemote->FillHooks(hooks);
+    m_pLink->SetHooks(hooks);
+    connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
+            [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
+}
+
 SCommandState CMainFrame::CommandState() const
 {
     SCommandState state;
@@ -465,19 +480,8 @@ void CMainFrame::OnConnect()
         if (!stored || !m_app.m_connConfig.IsComplete())
             return;
     }
-    // Hook: the TCP client connects here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == 1) {
-        ShowPlaceholder(QStringLiteral("Watching another Stratovue over the network"),
-                        QStringLiteral("Choose Direct to COM in Tools > Connection Setup to watch "
-                                       "the bus wired to this computer."));
-        return;
-    }
     m_pLink->Connect();
     UpdateCommandStates();
-    // Hook: the TCP server starts here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == 0 && m_app.m_connConfig.m_bServerMode)
-        ShowPlaceholder(QStringLiteral("Server mode"),
-                        QStringLiteral("The bus is watched from this window only."));
 }
 
 void CMainFrame::OnDisconnect()
@@ -541,14 +545,12 @@ void CMainFrame::OnCustomizePlant()
 
 void CMainFrame::OnChatWindows()
 {
-    // Hook: the chat window opens here.
-    ShowPlaceholder(QStringLiteral("The chat window"));
+    m_pRemoteWindows->OpenChat();
 }
 
 void CMainFrame::OnServerWindows()
 {
-    // Hook: the server status window opens here.
-    ShowPlaceholder(QStringLiteral("The server status window"));
+    m_pRemoteWindows->OpenServerStatus();
 }
 
 void CMainFrame::OnAutodetect()

@@ -14,6 +14,8 @@ class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
 class CInstrLink;
+class CRemoteMonitor;
+class CRemoteWindows;
 class CStratovueApp;
 class CStratovueView;
 class CTryConnDlg;
@@ -40,6 +42,8 @@ public:
     static CMainFrame* Instance();
 
     CInstrLink& Link() { return *m_pLink; }
+    CRemoteMonitor& Remote() { return *m_pRemote; }
+    CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
     QAction* Action(int commandId) const { return m_actions.value(commandId); }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -76,6 +80,7 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ConnectLink();
+    void ConnectRemote();
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
@@ -113,6 +118,8 @@ private:
     IUserInterface& m_ui;
     std::unique_ptr<ISerialPort> m_pOwnPort;
     std::unique_ptr<CInstrLink> m_pLink;
+    std::unique_ptr<CRemoteMonitor> m_pRemote;
+    CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pConnectionPane = nullptr;

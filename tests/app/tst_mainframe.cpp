@@ -191,11 +191,6 @@ void tst_MainFrame::serialConnectAndDisconnect()
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
     QCOMPARE(RuledStates(*m_pFrame), connectedStates);
-    // Until the server is built, choosing server mode says so.
-    QCOMPARE(m_pUi->m_aMessages.size(), serverMode ? 1 : 0);
-    if (serverMode)
-        QVERIFY(m_pUi->m_aMessages.first().startsWith("Server mode is not available"));
-
     m_pUi->m_bAnswer = true;
     m_pFrame->Action(ID_DISCONNECT)->trigger();
     QVERIFY(m_pUi->m_aQuestions.contains("Confirm disconnection ?"));
@@ -210,15 +205,7 @@ void tst_MainFrame::clientConnectAndDisconnect()
     m_pApp->m_connConfig.m_nConnMode = 1;
     m_pApp->m_connConfig.m_strIpAddress = "plantpc";
     m_pApp->m_connConfig.m_nIpPort = 5000;
-    // Until the client is built, Connect says so instead of only changing the title.
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QCOMPARE(m_pUi->m_aMessages.size(), 1);
-    QVERIFY(m_pUi->m_aMessages.first().startsWith("Watching another Stratovue over the network is "
-                                                  "not available"));
-    QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue"));
-    QVERIFY(!m_pFrame->Link().IsConnected());
-
-    m_pFrame->Link().Connect();
     QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue - CLIENT -"));
     // The server's greeting is what connects a client.
     m_pFrame->Link().SetConnected(true);
