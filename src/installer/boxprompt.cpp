@@ -1,5 +1,6 @@
 #include "installer/boxprompt.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -32,10 +33,13 @@ void CBoxPrompt::Message(const QString& text, MsgIcon icon, std::function<void()
     box->open();
 }
 
-void CBoxPrompt::Ask(const QString& text, std::function<void(bool)> answer)
+void CBoxPrompt::Ask(const QString& text, const QString& yes, const QString& no,
+                     std::function<void(bool)> answer)
 {
     auto* box = new QMessageBox(QMessageBox::Question, m_strCaption, text,
                                 QMessageBox::Yes | QMessageBox::No, m_pParent);
+    box->button(QMessageBox::Yes)->setText(yes);
+    box->button(QMessageBox::No)->setText(no);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [answer = std::move(answer)](int result) {
         answer(result == QMessageBox::Yes);

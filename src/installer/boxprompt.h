@@ -13,7 +13,8 @@ public:
     void SetParentWidget(QWidget* parent) { m_pParent = parent; }
 
     void Message(const QString& text, MsgIcon icon, std::function<void()> done) override;
-    void Ask(const QString& text, std::function<void(bool)> answer) override;
+    void Ask(const QString& text, const QString& yes, const QString& no,
+             std::function<void(bool)> answer) override;
     void Pause(int ms, std::function<void()> done) override;
 
 private:

@@ -15,7 +15,9 @@ public:
     virtual ~ISetupPrompt() = default;
 
     virtual void Message(const QString& text, MsgIcon icon, std::function<void()> done) = 0;
-    // Yes/No question with the question icon; true for Yes.
-    virtual void Ask(const QString& text, std::function<void(bool)> answer) = 0;
+    // Yes/No question with the question icon, its buttons labelled `yes` and `no` in the
+    // language of the text; true for Yes.
+    virtual void Ask(const QString& text, const QString& yes, const QString& no,
+                     std::function<void(bool)> answer) = 0;
     virtual void Pause(int ms, std::function<void()> done) = 0;
 };

@@ -103,6 +103,8 @@ const SSetupTexts& SetupTexts(SetupLanguage language)
         QStringLiteral("La cartella scelta esiste gia'.Vuoi sovrascriverla ?"),
         QStringLiteral("Vuoi aggiungere l'icona del programma sul desktop ?"),
         QStringLiteral("Icona del programma sul desktop"),
+        QStringLiteral("Sì"),
+        QStringLiteral("No"),
     };
     static const SSetupTexts english{
         QStringLiteral("Stratovue Setup"),
@@ -118,6 +120,8 @@ const SSetupTexts& SetupTexts(SetupLanguage language)
         QStringLiteral("Folder already exists.Do you want to overwrite it ?"),
         QStringLiteral("Do you want to add shortcuts ?"),
         QStringLiteral("Shortcut on desktop"),
+        QStringLiteral("Yes"),
+        QStringLiteral("No"),
     };
     return language == SetupLanguage::English ? english : italian;
 }

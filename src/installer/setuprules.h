@@ -25,6 +25,7 @@ struct SSetupTexts
     QString strFolderExists;
     QString strShortcutQuestion;
     QString strShortcutCheck;
+    QString strYes, strNo;
 };
 const SSetupTexts& SetupTexts(SetupLanguage language);
 // "ITA" or "ENG": the language folder inside the distribution's data folder.

@@ -109,8 +109,8 @@ void CTextPropPage::LoadText()
         lines << QString::fromUtf8(line.replace('\r', QByteArray()));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    // Shown from its first line, so the reader starts at the top.
     m_pText->setPlainText(lines.join(QLatin1Char('\n')));
-    m_pText->moveCursor(QTextCursor::End);
 }
 
 CWelcomePropPage::CWelcomePropPage(CSetupSheet& sheet)
@@ -238,8 +238,9 @@ bool CSelDirPropPage::validatePage()
     case FolderCreation::Created:
         StartCopy(folder);
         break;
-    case FolderCreation::Exists:
-        m_sheet.Prompt().Ask(SetupTexts(m_sheet.Language()).strFolderExists,
+    case FolderCreation::Exists: {
+        const SSetupTexts& texts = SetupTexts(m_sheet.Language());
+        m_sheet.Prompt().Ask(texts.strFolderExists, texts.strYes, texts.strNo,
                              [this, folder](bool yes) {
                                  if (yes) {
                                      StartCopy(folder);
@@ -249,6 +250,7 @@ bool CSelDirPropPage::validatePage()
                                  }
                              });
         break;
+    }
     case FolderCreation::Failed:
         m_sheet.Prompt().Message(QStringLiteral("error creating Stratovue folder\nSetup failed"),
                                  MsgIcon::Error, [this] { m_sheet.EndSetup(); });

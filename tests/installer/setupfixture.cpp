@@ -100,9 +100,10 @@ void CScriptedPrompt::Message(const QString& text, MsgIcon icon, std::function<v
     done();
 }
 
-void CScriptedPrompt::Ask(const QString& text, std::function<void(bool)> answer)
+void CScriptedPrompt::Ask(const QString& text, const QString& yes, const QString& no,
+                          std::function<void(bool)> answer)
 {
-    m_aAsked << text;
+    m_aAsked << text + QStringLiteral(" [") + yes + QLatin1Char('/') + no + QLatin1Char(']');
     answer(m_aAnswers.isEmpty() ? false : m_aAnswers.takeFirst());
 }
 

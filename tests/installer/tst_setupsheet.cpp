@@ -259,7 +259,7 @@ void TestSetupSheet::existingFolderIsOverwrittenOnlyOnYes()
     setup.prompt.m_aAnswers = {yes};
     QVERIFY(setup.ClickNext());
     QCOMPARE(setup.prompt.m_aAsked,
-             QStringList{"La cartella scelta esiste gia'.Vuoi sovrascriverla ?"});
+             QStringList{"La cartella scelta esiste gia'.Vuoi sovrascriverla ? [Sì/No]"});
     QFile now(program);
     QVERIFY(now.open(QIODevice::ReadOnly));
     if (yes) {
