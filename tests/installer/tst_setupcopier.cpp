@@ -17,6 +17,7 @@ private Q_SLOTS:
     void failedCopyShowsItsMessage();
     void missingLicenceEndsTheSetup();
     void listThatCannotBeCreatedIsReportedOnce();
+    void builtDistributionInstallsWithoutComplaint();
 };
 
 struct SRun
@@ -181,6 +182,34 @@ void TestSetupCopier::listThatCannotBeCreatedIsReportedOnce()
     QCOMPARE(run.prompt.m_aShown.first().strText,
              QStringLiteral("Error : unable to open UnInstall_Stratovue.txt"));
     QVERIFY(QFileInfo(home.InstallFolder() + QStringLiteral("/Stratovue")).isFile());
+}
+
+void TestSetupCopier::builtDistributionInstallsWithoutComplaint()
+{
+    // The folder the build lays out (test "distribution_layout") holds what the plan names.
+    const QString dist = QStringLiteral(SV_TEST_DISTRIBUTION);
+    if (!QFileInfo(dist + QStringLiteral("/data/Stratovue")).isFile())
+        QSKIP("run through ctest, which lays out the distribution first");
+    CTestHome home;
+    for (SetupLanguage language : {SetupLanguage::Italian, SetupLanguage::English}) {
+        CScriptedPrompt prompt;
+        CSetupCopier copier(prompt);
+        bool ok = false;
+        connect(&copier, &CSetupCopier::Finished, [&ok](bool result) { ok = result; });
+        QDir().mkpath(home.InstallFolder());
+        copier.Start(dist + QStringLiteral("/data"), language, home.Places());
+        QVERIFY(ok);
+        QVERIFY(prompt.m_aShown.isEmpty());
+        const QString folder = home.InstallFolder();
+        QVERIFY(QFileInfo(folder + QStringLiteral("/Stratovue")).isExecutable());
+        QVERIFY(QFileInfo(folder + QStringLiteral("/UnInstall_Stratovue")).isExecutable());
+        QVERIFY(QFileInfo(folder + QStringLiteral("/HelpVue5/Images/Image001.jpg")).isFile());
+        QFile welcome(folder + QStringLiteral("/HelpVue5/HomeVue5.htm"));
+        QVERIFY(welcome.open(QIODevice::ReadOnly));
+        QVERIFY(welcome.readAll().contains(language == SetupLanguage::English
+                                               ? QByteArray("Stratovue Handbook")
+                                               : QByteArray("Manuale di Stratovue")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSetupCopier)
