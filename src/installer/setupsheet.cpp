@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,7 +267,8 @@ void CSelDirPropPage::Browse()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("Stratovue"));
-    dialog->setDirectory(QDir::homePath());
+    // Opens where the folder in the field would go, so the user picks its place and its name.
+    dialog->setDirectory(QFileInfo(TypedFolder(m_pFolder->text())).absolutePath());
     dialog->selectFile(QLatin1String(kProgramName));
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     // The chosen folder followed by the name typed there becomes the installation folder.
