@@ -390,6 +390,12 @@ QString CSetupSheet::DataFolder() const
     return m_strSourceFolder + QStringLiteral("/data");
 }
 
+void CSetupSheet::reject()
+{
+    if (button(QWizard::CancelButton)->isEnabled())
+        QWizard::reject();
+}
+
 void CSetupSheet::PageShown(int id)
 {
     if (id == LicensePage)

@@ -154,7 +154,10 @@ public:
     QString InstallFolder() const { return m_strInstallFolder; }
     void SetInstallFolder(const QString& folder) { m_strInstallFolder = folder; }
     // Ends the setup after a failure that stops it.
-    void EndSetup() { reject(); }
+    void EndSetup() { QWizard::reject(); }
+    // Escape and the window's close box cancel only while Cancel may: not once the copy
+    // has started.
+    void reject() override;
 
 private:
     void PageShown(int id);

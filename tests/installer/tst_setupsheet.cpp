@@ -169,6 +169,8 @@ void TestSetupSheet::completeInstall()
     // The copy cannot be undone from here: no Back, no Cancel.
     QVERIFY(!setup.Button(QWizard::BackButton)->isEnabled());
     QVERIFY(!setup.Button(QWizard::CancelButton)->isEnabled());
+    QVERIFY(!sheet.close());
+    QVERIFY(sheet.isVisible());
     QCOMPARE(setup.Button(QWizard::FinishButton)->text(), finish);
     auto* endPage = setup.Page<CEndPropPage>(CSetupSheet::EndPage);
     QVERIFY(endPage->ShortcutBox()->isChecked());
