@@ -17,6 +17,8 @@
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "review/displayloggeddatadlg.h"
+#include "review/viewfiledlg.h"
 #include "resources/artwork.h"
 
 #include <QAction>
@@ -365,17 +367,24 @@ void CMainFrame::OpenFile(const QString& path)
     switch (ClassifyOpenedFile(path)) {
     case OpenedFileKind::Recording:
         AddRecentFile(path);
-        // Hook: the recording file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The instrument file viewer"));
+        OpenViewer<CViewFileDlg>(path);
         break;
     case OpenedFileKind::Log:
         AddRecentFile(path);
-        // Hook: the log file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The log file viewer"));
+        OpenViewer<CDispayLoggedDataDlg>(path);
         break;
     case OpenedFileKind::None:
         break;
     }
+}
+
+template <class TViewer>
+void CMainFrame::OpenViewer(const QString& path)
+{
+    TViewer viewer(m_ui, QFileInfo(path).absoluteFilePath(), m_app.ProgramFolder(),
+                   &m_graphTimeFormat, this);
+    viewer.Load();
+    viewer.exec();
 }
 
 QStringList CMainFrame::RecentFiles() const

@@ -82,6 +82,9 @@ private:
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
     void ShowPlaceholder(const QString& what);
+    // A file viewer, modal until the user closes it.
+    template <class TViewer>
+    void OpenViewer(const QString& path);
 
     void OnFileOpen();
     void OnConnect();
