@@ -63,6 +63,7 @@ QIcon ChannelMarkIcon(int nChannel)
 CChannelHeaderView::CChannelHeaderView(QWidget* pParent) : QHeaderView(Qt::Horizontal, pParent)
 {
     setSectionsClickable(false); // a click on a column header does nothing
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void CChannelHeaderView::paintSection(QPainter* pPainter, const QRect& rc, int nSection) const

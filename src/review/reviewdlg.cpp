@@ -150,9 +150,12 @@ void CReviewDlg::BuildGraph()
     m_pGraph->ShowPointsBar(POINTS_BAR_HIDE);
     m_pGraph->SetAxisProps(QString(), QStringLiteral(" "), 0, AXIS_X, true);
     m_pGraph->SetAxisProps(QString(), QString(), 2, AXIS_Y, true);
+    // Automatic range extension is switched on once the points are in: while it is on every
+    // new point at the right edge would widen the range on its own, and the fit below sets the
+    // same range in one step.
     quint32 nFlags = m_pGraph->GetGraphFlags();
-    nFlags |= GF_AUTO_EXTEND | GF_MOUSE_TOOLTIP;
-    nFlags &= ~(GF_POINT_MARKS | GF_AXIS_LINES);
+    nFlags |= GF_MOUSE_TOOLTIP;
+    nFlags &= ~(GF_AUTO_EXTEND | GF_POINT_MARKS | GF_AXIS_LINES);
     m_pGraph->SetGraphFlags(nFlags, true);
     for (int c = 0; c < 5; ++c)
         m_aSeries[c] = m_pGraph->AddGraph(ChannelColor(c), QString::asprintf("Channel %d", c), true,
@@ -171,6 +174,7 @@ void CReviewDlg::BuildGraph()
         const double dMargin = GraphYMargin(dMinY, dMaxY);
         m_pGraph->SetDataBounds(dMinX, dMaxX, dMinY - dMargin, dMaxY + dMargin);
     }
+    m_pGraph->SetGraphFlags(m_pGraph->GetGraphFlags() | GF_AUTO_EXTEND, true);
     m_pGraph->OnCommand(GC_FIT_BOTH);
     QApplication::restoreOverrideCursor();
 }

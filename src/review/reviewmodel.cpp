@@ -63,6 +63,8 @@ QVariant CReviewTableModel::headerData(int nSection, Qt::Orientation orientation
     const int nSource = SourceColumn(nSection);
     if (nRole == Qt::DisplayRole)
         return m_pTable->Header(nSource);
+    if (nRole == Qt::TextAlignmentRole && nSection == 0)
+        return int(Qt::AlignCenter); // "Date Time" is centred, the others left-aligned
     if (nRole == ChannelMarkRole && m_nMarked > 0 && nSection > 0 && nSource >= m_nMarked &&
         nSource < m_nMarked + 5)
         return nSource - m_nMarked;

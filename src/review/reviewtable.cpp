@@ -129,8 +129,19 @@ qsizetype CReviewTable::MemoryBytes() const
 
 bool HasStatusText(QByteArrayView text)
 {
-    return text.contains("_err") || text.contains("_ofl") || text.contains("_und") ||
-           text.contains("---- --");
+    // One pass over the text: this runs for every cell of a graph build.
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '_' && i + 4 <= n) {
+            const QByteArrayView word(p + i, 4);
+            if (word == "_err" || word == "_ofl" || word == "_und")
+                return true;
+        } else if (p[i] == '-' && i + 7 <= n && QByteArrayView(p + i, 7) == "---- --") {
+            return true;
+        }
+    }
+    return false;
 }
 
 double ReviewValue(QByteArrayView text)
@@ -204,8 +215,8 @@ ELoadStatus LoadRecordFile(const QString& path, CReviewTable& table, SRecordHead
         table.Reset(QByteArray(), RecordTableHeaders());
         return ELoadStatus::InvalidFormat;
     }
-    // A data line is about 60 bytes: reserving from the size avoids regrowing a large table.
-    table.Reserve(total / 56 + 1);
+    // Room for every line at once: a large table never regrows.
+    table.Reserve(bytes.count('\n') + 1);
     while (nextLine(line)) {
         if (line.isEmpty())
             continue;
@@ -261,8 +272,8 @@ public:
                                           : nChannel == 4 ? CReviewTable::CLEAN_HASH
                                                           : CReviewTable::CLEAN_NONE);
         }
-        // One sample block of a few instruments is about 80 bytes per line.
-        m_table.Reserve(m_bytes.size() / (32 + 56 * std::max<qsizetype>(1, aNames.size())) + 1);
+        // One row per time line, counted before any row is stored.
+        m_table.Reserve(m_bytes.count("DATE-TIME: "));
     }
     void OnRow(QByteArrayView time) override
     {
