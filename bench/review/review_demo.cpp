@@ -1,5 +1,6 @@
 // Opens a viewer as File > Open would:
 // review_demo FILE [--sample idn|ldn ROWS] [--channels 11011] [--screenshot PNG]
+//             [--pdf FILE table|graph [landscape]]
 #include "app/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "review/displayloggeddatadlg.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    if (args.size() < 2 || args.at(1) == QStringLiteral("--help")) {
         std::fprintf(stderr, "usage: review_demo FILE [--sample idn|ldn ROWS] [--channels 11011] "
                              "[--screenshot PNG]\n");
         return 2;
@@ -65,6 +67,19 @@ int main(int argc, char** argv)
         for (int c = 0; c < 5; ++c)
             aChannel[c] = args.at(nChannels + 1).at(c) == u'1' ? 1 : 0;
         pDlg->ApplyGraphSettings(aChannel);
+    }
+    // --pdf FILE table|graph [landscape]: what Print would put on paper.
+    const int nPdf = int(args.indexOf(QStringLiteral("--pdf")));
+    if (nPdf > 0 && nPdf + 2 < args.size()) {
+        pDlg->show();
+        QApplication::processEvents();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(args.at(nPdf + 1));
+        if (args.contains(QStringLiteral("landscape")))
+            printer.setPageOrientation(QPageLayout::Landscape);
+        const int nChoice = args.at(nPdf + 2) == QStringLiteral("graph") ? 1 : 0;
+        return pDlg->PrintTo(printer, nChoice, QFileInfo(path).fileName()) ? 0 : 1;
     }
     const int nShot = int(args.indexOf(QStringLiteral("--screenshot")));
     if (nShot > 0 && nShot + 1 < args.size()) {
