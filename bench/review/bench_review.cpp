@@ -178,6 +178,7 @@ void BenchPrint(const QString& folder, int nRows)
             dlg.PrintTo(printer, 0, QStringLiteral("Bench"));
         });
     };
+    printRows(100); // fonts and the PDF engine start once, outside the figures
     const double dN = printRows(nRows);
     const double d2N = printRows(2 * nRows);
     std::printf("print %d rows to PDF %.3f s, %d rows %.3f s, ratio %.2f (target about 2.0)\n",

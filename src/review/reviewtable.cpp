@@ -178,6 +178,18 @@ bool ParseRecordHeader(QByteArrayView line, SRecordHeader& header)
     return true;
 }
 
+CDataItem RecordRow(const CReviewTable& table, qsizetype nRow)
+{
+    CDataItem item;
+    item.m_strDateTime = table.Cell(nRow, 0);
+    item.m_strTemperature = table.Cell(nRow, 1);
+    item.m_strHumidity = table.Cell(nRow, 2);
+    item.m_strDewPoint = table.Cell(nRow, 3);
+    item.m_strPressure = table.Cell(nRow, 4);
+    item.m_strSpeed = table.Cell(nRow, 5);
+    return item;
+}
+
 QStringList RecordTableHeaders()
 {
     return {QStringLiteral("Date Time"), QStringLiteral("Temperature"), QStringLiteral("Humidity"),

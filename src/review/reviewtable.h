@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/dataitem.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -82,6 +84,10 @@ struct SRecordHeader
 };
 // The header fields by the positions of their keys; false when a key is missing.
 bool ParseRecordHeader(QByteArrayView line, SRecordHeader& header);
+
+// Row r of a loaded recording as the data row record, made when asked for: the table keeps no
+// record per row.
+CDataItem RecordRow(const CReviewTable& table, qsizetype nRow);
 
 // "Date Time", "Temperature", "Humidity", "Dew Point", "Pressure", "Speed".
 QStringList RecordTableHeaders();

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void logEmptyAndSwitching();
     void logCopyAndSettings();
     void recordingViewer();
+    void recordingFromTheMonitor();
     void recordingBadFiles_data();
     void recordingBadFiles();
     void saveAs();
@@ -261,6 +262,23 @@ void TestReviewViewers::recordingViewer()
     QCOMPARE(
         QApplication::clipboard()->text().section(QStringLiteral("\r\n"), 0, 0),
         QStringLiteral("2026/12/17 10:00:00\t23.5  C\t---  --\t10.1  C\t1013.2 mBar\t0.50 m/s"));
+}
+
+void TestReviewViewers::recordingFromTheMonitor()
+{
+    // A recording as the instrument window writes it: offline rows and a unit change.
+    const QString path = QFINDTESTDATA("../data/recording_offline_and_mode_change.idn");
+    CViewFileDlg dlg(m_ui, path, m_pDir->path(), &m_timeFormat);
+    dlg.Load();
+    QVERIFY(m_ui.m_aMessages.isEmpty());
+    QVERIFY(dlg.windowTitle().endsWith(QStringLiteral("(User:Lab 1 - Serial:A12345 - Addr:007)")));
+    QCOMPARE(dlg.GetModel()->CellText(1, 1), QStringLiteral("---  C"));
+    QCOMPARE(dlg.GetModel()->CellText(2, 2), QStringLiteral("9.9 g/m3"));
+    const CDataItem row = RecordRow(dlg.GetTable(), 2);
+    QCOMPARE(row.m_strDateTime, QStringLiteral("2026/03/01 10:00:03"));
+    QCOMPARE(row.m_strSpeed, QStringLiteral("--- ft/min"));
+    QCOMPARE(dlg.GetGraph()->GetGraph(dlg.GetSeries()[0])->GetPoint(1).y, 0.0);
+    QCOMPARE(dlg.GetGraph()->GetGraph(dlg.GetSeries()[1])->GetPoint(2).y, 9.9);
 }
 
 void TestReviewViewers::recordingBadFiles_data()
