@@ -17,9 +17,9 @@
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "resources/artwork.h"
 #include "review/displayloggeddatadlg.h"
 #include "review/viewfiledlg.h"
-#include "resources/artwork.h"
 
 #include <QAction>
 #include <QApplication>
@@ -378,8 +378,7 @@ void CMainFrame::OpenFile(const QString& path)
     }
 }
 
-template <class TViewer>
-void CMainFrame::OpenViewer(const QString& path)
+template <class TViewer> void CMainFrame::OpenViewer(const QString& path)
 {
     TViewer viewer(m_ui, QFileInfo(path).absoluteFilePath(), m_app.ProgramFolder(),
                    &m_graphTimeFormat, this);

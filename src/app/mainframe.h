@@ -83,8 +83,7 @@ private:
     void RebuildRecentFilesMenu();
     void ShowPlaceholder(const QString& what);
     // A file viewer, modal until the user closes it.
-    template <class TViewer>
-    void OpenViewer(const QString& path);
+    template <class TViewer> void OpenViewer(const QString& path);
 
     void OnFileOpen();
     void OnConnect();

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr qsizetype PROGRESS_ROWS = 1 << 16;
+
 // Each button's tooltip and the icon that stands for it.
 struct SButtonDef
 {
@@ -162,13 +164,19 @@ void CReviewDlg::BuildGraph()
                                           true, false);
     const qsizetype nRows = m_table.RowCount();
     const int nFirst = GraphFirstColumn();
+    // A large file keeps its progress window up while its points go in.
+    const FLoadProgress progress = nRows > PROGRESS_ROWS ? ProgressCallback() : FLoadProgress();
     for (int c = 0; c < 5; ++c) {
         if (!m_aVisible[c] || nFirst + c >= m_table.ColumnCount())
             continue;
         m_pGraph->ReservePoints(m_aSeries[c], nRows);
-        for (qsizetype r = 0; r < nRows; ++r)
+        for (qsizetype r = 0; r < nRows; ++r) {
             m_pGraph->AddPoint(m_aSeries[c], double(r), m_table.Value(r, nFirst + c), false);
+            if (progress && r % PROGRESS_ROWS == 0)
+                progress(c * nRows + r, 5 * nRows);
+        }
     }
+    FinishProgress();
     double dMinX = 0, dMaxX = 0, dMinY = 0, dMaxY = 0;
     if (m_pGraph->GetDataBounds(dMinX, dMaxX, dMinY, dMaxY)) {
         const double dMargin = GraphYMargin(dMinY, dMaxY);
