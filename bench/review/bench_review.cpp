@@ -2,7 +2,7 @@
 //   open   a 1,000,000-row recording until its table shows: time / `wc -l`, peak RSS / file size
 //   export 30000 rows x 40 columns: time / a bare libxlsxwriter program writing the same cells
 //   print  2N rows / N rows to PDF
-// bench_review [--rows N] [--keep DIR]
+// bench_review [--rows N] [--print-rows N] [--only open|export|print]
 #include "app/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "review/excelexport.h"
@@ -196,9 +196,20 @@ int main(int argc, char** argv)
     const int nRowsArg = int(args.indexOf(QStringLiteral("--rows")));
     if (nRowsArg > 0 && nRowsArg + 1 < args.size())
         nRows = args.at(nRowsArg + 1).toInt();
+    int nPrintRows = 5000;
+    const int nPrintArg = int(args.indexOf(QStringLiteral("--print-rows")));
+    if (nPrintArg > 0 && nPrintArg + 1 < args.size())
+        nPrintRows = args.at(nPrintArg + 1).toInt();
+    // --only open|export|print runs one of the three.
+    const int nOnlyArg = int(args.indexOf(QStringLiteral("--only")));
+    const QString strOnly =
+        nOnlyArg > 0 && nOnlyArg + 1 < args.size() ? args.at(nOnlyArg + 1) : QString();
     QTemporaryDir dir;
-    BenchOpen(app.applicationFilePath(), dir.path(), nRows);
-    BenchExport(dir.path());
-    BenchPrint(dir.path(), 5000);
+    if (strOnly.isEmpty() || strOnly == QStringLiteral("open"))
+        BenchOpen(app.applicationFilePath(), dir.path(), nRows);
+    if (strOnly.isEmpty() || strOnly == QStringLiteral("export"))
+        BenchExport(dir.path());
+    if (strOnly.isEmpty() || strOnly == QStringLiteral("print"))
+        BenchPrint(dir.path(), nPrintRows);
     return 0;
 }
