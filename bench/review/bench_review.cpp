@@ -5,6 +5,7 @@
 // bench_review [--rows N] [--print-rows N] [--only open|export|print]
 #include "app/userinterface.h"
 #include "graph/graphtimeformat.h"
+#include "graph/graphwnd.h"
 #include "review/excelexport.h"
 #include "review/reviewmodel.h"
 #include "review/reviewrules.h"
@@ -60,6 +61,11 @@ int OpenAndShow(const QString& path)
     QApplication::processEvents();
     dlg.GetTableView()->viewport()->repaint();
     const qint64 nMs = timer.elapsed();
+    // A large file's graph follows the table.
+    while (!dlg.GetGraph() || dlg.GetGraph()->GetGraphCount() < 5)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+    const qint64 nGraphMs = timer.elapsed();
     // Scrolling: a jump to the end and a page back, as a user dragging the bar would.
     timer.restart();
     for (int i = 0; i < 50; ++i) {
@@ -68,8 +74,8 @@ int OpenAndShow(const QString& path)
         dlg.GetTableView()->viewport()->repaint();
     }
     const qint64 nScrollMs = timer.elapsed();
-    std::printf("%lld %ld %lld\n", static_cast<long long>(nMs), PeakRssKb(),
-                static_cast<long long>(nScrollMs));
+    std::printf("%lld %ld %lld %lld\n", static_cast<long long>(nMs), PeakRssKb(),
+                static_cast<long long>(nScrollMs), static_cast<long long>(nGraphMs));
     return 0;
 }
 
@@ -97,7 +103,7 @@ void BenchOpen(const QString& strExe, const QString& folder, int nRows)
     child.start(strExe, {QStringLiteral("--open"), path});
     child.waitForFinished(-1);
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    if (out.size() < 3) {
+    if (out.size() < 4) {
         std::printf("open: the viewer process failed\n");
         return;
     }
@@ -107,6 +113,8 @@ void BenchOpen(const QString& strExe, const QString& folder, int nRows)
                 double(nSize) / 1e6, dOpen, dWc, dOpen / dWc);
     std::printf("     peak RSS %.1f MB, ratio to file size %.2f (target <= 3)\n", dRss / 1e6,
                 dRss / double(nSize));
+    std::printf("     graph of 5 x %d points ready at %.3f s after opening\n", nRows,
+                out.at(3).toDouble() / 1000);
     std::printf("     50 scroll jumps with repaint: %s ms\n", out.at(2).constData());
 }
 

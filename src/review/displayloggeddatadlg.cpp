@@ -49,7 +49,7 @@ void CDispayLoggedDataDlg::Load()
     SizeColumns();
     m_pCurrentPlot->addItems(m_info.aInstruments);
     m_nFirstColumn = 1;
-    BuildGraph();
+    BuildFirstGraph();
     m_pCurrentPlot->setCurrentIndex(0);
 }
 

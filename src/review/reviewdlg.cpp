@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,6 +186,18 @@ void CReviewDlg::BuildGraph()
     m_pGraph->SetGraphFlags(m_pGraph->GetGraphFlags() | GF_AUTO_EXTEND, true);
     m_pGraph->OnCommand(GC_FIT_BOTH);
     QApplication::restoreOverrideCursor();
+}
+
+void CReviewDlg::BuildFirstGraph()
+{
+    if (m_table.RowCount() <= DEFERRED_GRAPH_ROWS) {
+        BuildGraph();
+        return;
+    }
+    QTimer::singleShot(50, this, [this] {
+        if (!m_pGraph)
+            BuildGraph();
+    });
 }
 
 void CReviewDlg::CopyTable()

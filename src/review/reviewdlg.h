@@ -52,6 +52,8 @@ public:
     QToolButton* GetButton(Button b) const { return m_aButtons.at(b); }
     std::array<int, 5> GetChannelVisibility() const;
     const std::array<int, 5>& GetSeries() const { return m_aSeries; }
+    // Files above this many rows get their graph after the table has shown.
+    static constexpr qsizetype DEFERRED_GRAPH_ROWS = 200000;
 
     // The commands of the buttons, callable as a user would call them.
     void CopyTable();
@@ -85,6 +87,9 @@ protected:
 
     void SetTableModel(CReviewTableModel* pModel);
     void BuildGraph();
+    // The first graph of a loaded file. A large file's table shows first and its graph is
+    // built right after, so the rows can be read while the points go in.
+    void BuildFirstGraph();
     // The rows are read with a progress window for large files.
     FLoadProgress ProgressCallback();
     void FinishProgress();

@@ -49,7 +49,7 @@ void CViewFileDlg::Load()
     setWindowTitle(
         QStringLiteral("Instrument File Viewer - %1 - (User:%2 - Serial:%3 - Addr:%4)")
             .arg(m_strPath, m_header.strUserCode, m_header.strSerialNum, m_header.strAddress));
-    BuildGraph();
+    BuildFirstGraph();
 }
 
 const CReviewTableModel* CViewFileDlg::PrintModel() const

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void logCopyAndSettings();
     void recordingViewer();
     void recordingFromTheMonitor();
+    void largeFileGraphFollowsTheTable();
     void recordingBadFiles_data();
     void recordingBadFiles();
     void saveAs();
@@ -279,6 +280,19 @@ void TestReviewViewers::recordingFromTheMonitor()
     QCOMPARE(row.m_strSpeed, QStringLiteral("--- ft/min"));
     QCOMPARE(dlg.GetGraph()->GetGraph(dlg.GetSeries()[0])->GetPoint(1).y, 0.0);
     QCOMPARE(dlg.GetGraph()->GetGraph(dlg.GetSeries()[1])->GetPoint(2).y, 9.9);
+}
+
+void TestReviewViewers::largeFileGraphFollowsTheTable()
+{
+    const int nRows = int(CReviewDlg::DEFERRED_GRAPH_ROWS) + 1;
+    const QString path =
+        WriteFile(m_pDir->filePath(QStringLiteral("large.idn")), Recording(nRows, 1));
+    CViewFileDlg dlg(m_ui, path, m_pDir->path(), &m_timeFormat);
+    dlg.Load();
+    QCOMPARE(dlg.GetModel()->rowCount(), nRows);
+    QVERIFY(!dlg.GetGraph());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.GetGraph() && GraphPoints(dlg, 0) == nRows, 60000);
+    QCOMPARE(GraphPoints(dlg, 4), nRows); // the missing fields plot as 0
 }
 
 void TestReviewViewers::recordingBadFiles_data()
