@@ -56,7 +56,7 @@ void CDispayLoggedDataDlg::Load()
 void CDispayLoggedDataDlg::SizeColumns()
 {
     for (int c = 0; c < m_pMainModel->columnCount(); ++c)
-        m_pView->setColumnWidth(c, c == 0 || c % 5 == 1 ? 150 : 80);
+        m_pView->setColumnWidth(c, c == 0 ? TimeColumnWidth(150) : c % 5 == 1 ? 150 : 80);
 }
 
 void CDispayLoggedDataDlg::ChooseInstrument(int nPosition)

@@ -91,6 +91,26 @@ QSize CChannelHeaderView::sectionSizeFromContents(int nSection) const
     return QHeaderView::sectionSizeFromContents(nSection) + QSize(MARK_SIZE + 4, 0);
 }
 
+void CRowIconDelegate::initStyleOption(QStyleOptionViewItem* pOption,
+                                       const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(pOption, index);
+    static const QIcon icon = [] {
+        QPixmap pixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(60, 60, 60));
+        painter.setBrush(QColor(250, 250, 240));
+        painter.drawRect(1, 0, 9, 11);
+        for (int y = 3; y < 10; y += 3)
+            painter.drawLine(3, y, 8, y);
+        return QIcon(pixmap);
+    }();
+    pOption->icon = icon;
+    pOption->decorationSize = QSize(12, 12);
+    pOption->features |= QStyleOptionViewItem::HasDecoration;
+}
+
 CGraphSettingDlg::CGraphSettingDlg(QWidget* pParent) : QDialog(pParent)
 {
     setWindowTitle(QStringLiteral("Graph Settings"));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include <array>
 
@@ -25,6 +26,17 @@ public:
 protected:
     void paintSection(QPainter* pPainter, const QRect& rc, int nSection) const override;
     QSize sectionSizeFromContents(int nSection) const override;
+};
+
+// Column 0 of a viewer's table: every row shows the viewer's row icon before its time.
+class CRowIconDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override;
 };
 
 // "Graph Settings": which of the five channels the graph shows.

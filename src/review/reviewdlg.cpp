@@ -81,6 +81,7 @@ CReviewDlg::CReviewDlg(IUserInterface& ui, const QString& strPath, const QString
 
     m_pView = new QTableView(this);
     m_pView->setHorizontalHeader(new CChannelHeaderView(m_pView));
+    m_pView->setItemDelegateForColumn(0, new CRowIconDelegate(m_pView));
     m_pView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -96,6 +97,13 @@ CReviewDlg::~CReviewDlg() = default;
 void CReviewDlg::SetTableModel(CReviewTableModel* pModel)
 {
     m_pView->setModel(pModel);
+}
+
+int CReviewDlg::TimeColumnWidth(int nWidth) const
+{
+    return std::max(
+        nWidth,
+        m_pView->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 36);
 }
 
 FLoadProgress CReviewDlg::ProgressCallback()

@@ -86,6 +86,9 @@ protected:
     virtual QString SaveFilter() const = 0;
 
     void SetTableModel(CReviewTableModel* pModel);
+    // The time column's width: at least nWidth, and room for a whole time stamp beside the row
+    // icon whatever the desktop's font.
+    int TimeColumnWidth(int nWidth) const;
     void BuildGraph();
     // The first graph of a loaded file. A large file's table shows first and its graph is
     // built right after, so the rows can be read while the points go in.

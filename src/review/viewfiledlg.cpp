@@ -19,7 +19,7 @@ CViewFileDlg::CViewFileDlg(IUserInterface& ui, const QString& strPath,
     m_pModel->SetMaskStatusTexts(true);
     m_pModel->SetMarkedColumns(1);
     SetTableModel(m_pModel);
-    m_pView->setColumnWidth(0, 140);
+    m_pView->setColumnWidth(0, TimeColumnWidth(140));
     for (int c = 1; c < 6; ++c)
         m_pView->setColumnWidth(c, 100);
     GetButton(BTN_SAVE_AS)->setToolTip(QStringLiteral("Save As..."));
