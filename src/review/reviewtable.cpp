@@ -48,6 +48,10 @@ void CReviewTable::Reset(QByteArray bytes, const QStringList& aHeaders)
     m_bytes = std::move(bytes);
     m_aHeaders = aHeaders;
     m_aCleanup.assign(aHeaders.size(), CLEAN_NONE);
+    m_aStartSlot.resize(aHeaders.size());
+    for (qsizetype c = 0; c < aHeaders.size(); ++c)
+        m_aStartSlot[size_t(c)] = int(c);
+    m_nStarts = int(aHeaders.size());
     m_nRows = 0;
     m_aOffset.clear();
     m_aLength.clear();
@@ -58,25 +62,41 @@ void CReviewTable::SetColumnCleanup(int nColumn, unsigned char nCleanup)
     m_aCleanup.at(nColumn) = nCleanup;
 }
 
+void CReviewTable::SetColumnFollows(int nColumn)
+{
+    if (nColumn <= 0 || nColumn >= ColumnCount() || m_nRows > 0)
+        return;
+    m_aStartSlot[size_t(nColumn)] = -1;
+    m_nStarts = 0;
+    for (int& nSlot : m_aStartSlot)
+        if (nSlot >= 0)
+            nSlot = m_nStarts++;
+}
+
 void CReviewTable::AppendRow()
 {
     ++m_nRows;
-    m_aOffset.resize(m_aOffset.size() + m_aHeaders.size(), 0);
-    m_aLength.resize(m_aLength.size() + m_aHeaders.size(), 0);
+    m_aOffset.resize(m_aOffset.size() + size_t(m_nStarts), 0);
+    m_aLength.resize(m_aLength.size() + size_t(m_aHeaders.size()), 0);
 }
 
 void CReviewTable::SetCell(int nColumn, QByteArrayView value)
 {
     if (m_nRows == 0 || nColumn < 0 || nColumn >= ColumnCount())
         return;
-    const size_t i = size_t(m_nRows - 1) * size_t(ColumnCount()) + size_t(nColumn);
-    m_aOffset[i] = quint32(value.data() - m_bytes.constData());
-    m_aLength[i] = quint8(std::min<qsizetype>(value.size(), MAX_LINE));
+    const size_t nRow = size_t(m_nRows - 1);
+    m_aLength[nRow * size_t(ColumnCount()) + size_t(nColumn)] =
+        quint8(std::min<qsizetype>(value.size(), MAX_LINE));
+    const int nSlot = m_aStartSlot[size_t(nColumn)];
+    // An empty cell still fixes where the cells that follow it start.
+    const char* pBase = m_bytes.constData();
+    if (nSlot >= 0 && value.data() >= pBase && value.data() <= pBase + m_bytes.size())
+        m_aOffset[nRow * size_t(m_nStarts) + size_t(nSlot)] = quint32(value.data() - pBase);
 }
 
 void CReviewTable::Reserve(qsizetype nRows)
 {
-    m_aOffset.reserve(size_t(nRows) * size_t(ColumnCount()));
+    m_aOffset.reserve(size_t(nRows) * size_t(m_nStarts));
     m_aLength.reserve(size_t(nRows) * size_t(ColumnCount()));
 }
 
@@ -89,8 +109,18 @@ QByteArrayView CReviewTable::Raw(qsizetype nRow, int nColumn) const
 {
     if (nRow < 0 || nRow >= m_nRows || nColumn < 0 || nColumn >= ColumnCount())
         return {};
-    const size_t i = size_t(nRow) * size_t(ColumnCount()) + size_t(nColumn);
-    return QByteArrayView(m_bytes.constData() + m_aOffset[i], m_aLength[i]);
+    const quint8* pLength = m_aLength.data() + size_t(nRow) * size_t(ColumnCount());
+    if (pLength[nColumn] == 0)
+        return {};
+    // Walk back to the column whose start is stored; each one between adds its text and "#".
+    int nFrom = nColumn;
+    while (m_aStartSlot[size_t(nFrom)] < 0)
+        --nFrom;
+    size_t nOffset =
+        m_aOffset[size_t(nRow) * size_t(m_nStarts) + size_t(m_aStartSlot[size_t(nFrom)])];
+    for (int c = nFrom; c < nColumn; ++c)
+        nOffset += size_t(pLength[c]) + 1;
+    return QByteArrayView(m_bytes.constData() + nOffset, pLength[nColumn]);
 }
 
 QByteArray CReviewTable::CellBytes(qsizetype nRow, int nColumn) const
@@ -205,8 +235,10 @@ ELoadStatus LoadRecordFile(const QString& path, CReviewTable& table, SRecordHead
         return status;
 
     table.Reset(bytes, RecordTableHeaders());
-    for (int c = 0; c < table.ColumnCount(); ++c)
+    for (int c = 0; c < table.ColumnCount(); ++c) {
         table.SetColumnCleanup(c, CReviewTable::CLEAN_DEGREE);
+        table.SetColumnFollows(c); // the fields of a line, one "#" apart
+    }
     // The table keeps a shallow copy of the bytes; views into `bytes` point into it too.
     const char* const base = bytes.constData();
     const qsizetype total = bytes.size();
@@ -279,6 +311,8 @@ public:
         m_table.Reset(m_bytes, aHeaders);
         for (int col = 1; col < m_table.ColumnCount(); ++col) {
             const int nChannel = (col - 1) % LOG_CHANNELS;
+            if (nChannel > 0)
+                m_table.SetColumnFollows(col); // an instrument's values share its line
             m_table.SetColumnCleanup(col, nChannel == 0 || nChannel == 2
                                               ? CReviewTable::CLEAN_DEGREE
                                           : nChannel == 4 ? CReviewTable::CLEAN_HASH

@@ -10,9 +10,10 @@
 #include <functional>
 #include <vector>
 
-// The rows of a viewed file, held once: the file's bytes and, for every cell, an offset and a
-// length into them. A million rows of six cells take 30 MB beside the file itself, and a view
-// asks for the texts of the cells it shows only.
+// The rows of a viewed file, held once: the file's bytes and, for every cell, its length and
+// where it starts in them. A cell that follows the one before it on the same line (after one
+// "#") stores no start of its own, so a recording row costs 10 bytes beside the file itself;
+// a view asks for the texts of the cells it shows only.
 class CReviewTable
 {
 public:
@@ -26,6 +27,9 @@ public:
 
     void Reset(QByteArray bytes, const QStringList& aHeaders);
     void SetColumnCleanup(int nColumn, unsigned char nCleanup);
+    // Column nColumn (> 0) always starts one byte after the end of the column before it: the
+    // loader promises so, and the table keeps no start for it.
+    void SetColumnFollows(int nColumn);
 
     // Loading: a new row of empty cells, then cells of the last row by column.
     void AppendRow();
@@ -53,8 +57,10 @@ private:
     QStringList m_aHeaders;
     std::vector<unsigned char> m_aCleanup;
     qsizetype m_nRows = 0;
-    std::vector<quint32> m_aOffset; // row-major, ColumnCount() per row
-    std::vector<quint8> m_aLength;
+    std::vector<int> m_aStartSlot;  // per column: its slot among a row's starts, -1 when it follows
+    int m_nStarts = 0;              // starts stored per row
+    std::vector<quint32> m_aOffset; // row-major, m_nStarts per row
+    std::vector<quint8> m_aLength;  // row-major, ColumnCount() per row
 };
 
 // The status texts an instrument sends in place of a value.

@@ -73,6 +73,10 @@ void TestReviewTable::recordFile_data()
         << int(ELoadStatus::Ok) << lab
         << QStringList{QStringLiteral("2026/12/17 10:00:00|23.5  C||||"),
                        QStringLiteral("2026/12/17 10:00:01|1|2|3|4|5")};
+    QTest::newRow("empty fields keep the later ones in place")
+        << HEADER + "#23.5  C##10.1  C##0.50 m/s\n"
+        << int(ELoadStatus::Ok) << lab
+        << QStringList{QStringLiteral("|23.5  C||10.1  C||0.50 m/s")};
     QTest::newRow("header only") << HEADER << int(ELoadStatus::Ok) << lab << QStringList();
     QTest::newRow("keys in another order: fields empty or wrong")
         << QByteArray("ADDRESS=007#SERIAL NUM=1#USERCODE=LAB\n") << int(ELoadStatus::Ok)
@@ -135,6 +139,13 @@ void TestReviewTable::logFile_data()
     const QByteArray two = "DATE-TIME: 2026/12/17 10:00:00\r\r\n"
                            "LAB(001)#23.5\xB0  C#45\xB0 %#_err  C#1013.2 mBar#0.50 m/s#\r\r\n"
                            "DOCK(002)#---#---#---#---#---#\r\r\n";
+    QTest::newRow("empty values inside an instrument line")
+        << QByteArray("DATE-TIME: 2026/12/17 10:00:00\nLAB(001)##45 %##1013.2 mBar##\n") << 1
+        << QStringList{QStringLiteral("Date Time"), QStringLiteral("LAB(001) (Temp)"),
+                       QStringLiteral(" (Humid)"),  QStringLiteral(" (Dew Pt)"),
+                       QStringLiteral(" (Press)"),  QStringLiteral(" (Speed)")}
+        << QStringList{QStringLiteral("2026/12/17 10:00:00||45 %||1013.2 mBar|")}
+        << QStringLiteral("2026/12/17 10:00:00\t\t45 %\t\t1013.2 mBar\t\r\n");
     QTest::newRow("empty log") << QByteArray() << 1 << QStringList{QStringLiteral("Date Time")}
                                << QStringList() << QString();
     QTest::newRow("first instrument")
