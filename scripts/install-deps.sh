@@ -8,6 +8,7 @@ PACKAGES=(
     libxlsxwriter-dev
     fonts-dejavu-core xvfb xauth
     desktop-file-utils dpkg-dev lintian
+    poppler-utils unzip
 )
 
 missing=()

@@ -20,6 +20,8 @@
 #include "remote/remotemonitor.h"
 #include "remote/remotewindows.h"
 #include "resources/artwork.h"
+#include "review/displayloggeddatadlg.h"
+#include "review/viewfiledlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -395,13 +397,11 @@ void CMainFrame::OpenFile(const QString& path)
     switch (ClassifyOpenedFile(path)) {
     case OpenedFileKind::Recording:
         AddRecentFile(path);
-        // Hook: the recording file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The instrument file viewer"));
+        OpenViewer<CViewFileDlg>(path);
         break;
     case OpenedFileKind::Log:
         AddRecentFile(path);
-        // Hook: the log file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The log file viewer"));
+        OpenViewer<CDispayLoggedDataDlg>(path);
         break;
     case OpenedFileKind::None:
         m_ui.Message(QStringLiteral("Stratovue opens recording files (.idn) and log files (.ldn) "
@@ -410,6 +410,14 @@ void CMainFrame::OpenFile(const QString& path)
                      MsgIcon::Information);
         break;
     }
+}
+
+template <class TViewer> void CMainFrame::OpenViewer(const QString& path)
+{
+    TViewer viewer(m_ui, QFileInfo(path).absoluteFilePath(), m_app.ProgramFolder(),
+                   &m_graphTimeFormat, this);
+    viewer.Load();
+    viewer.exec();
 }
 
 QStringList CMainFrame::RecentFiles() const

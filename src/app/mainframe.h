@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commandstate.h"
+#include "graph/graphtimeformat.h"
 
 #include <QColor>
 #include <QHash>
@@ -67,8 +68,9 @@ public:
     // Double-click on a row of the instrument list.
     void OnInstrumentRowActivated(int row);
 
-    // 0 date and time, 1 date only, 2 time only: the graphs' time labels.
-    int m_nGraphTimeFormat = 0;
+    // The program's one graph time format (0 date and time, 1 date only, 2 time only), 0 at
+    // start; every graph follows it.
+    CGraphTimeFormat& GraphTimeFormat() { return m_graphTimeFormat; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +92,8 @@ private:
     bool RunConnectionSetup(const QString& intro);
     // Stops every running recording as its toggle would, asking whether to save the data.
     void StopRecordings();
+    // A file viewer, modal until the user closes it.
+    template <class TViewer> void OpenViewer(const QString& path);
 
     void OnFileOpen();
     void OnConnect();
@@ -137,4 +141,5 @@ private:
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;
     bool m_bBusyCursor = false;
+    CGraphTimeFormat m_graphTimeFormat;
 };

@@ -409,12 +409,22 @@ void tst_MainFrame::fileOpenDispatchesByExtension()
     QVERIFY(m_pFrame->RecentFiles().isEmpty());
     m_pUi->m_aMessages.clear();
 
-    // A recording goes to its viewer and joins the four recent files.
+    // A recording goes to its viewer and joins the four recent files. The files do not exist:
+    // each viewer says so once and is closed again as a user would.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(10);
     for (const char* name : {"a.idn", "b.ldn", "c.idn", "d.idn", "e.ldn"}) {
         m_pUi->m_strChosenFile = m_pDir->filePath(name);
         m_pFrame->Action(ID_FILE_OPEN)->trigger();
     }
+    closer.stop();
     QCOMPARE(m_pUi->m_aMessages.size(), 5);
+    QCOMPARE(m_pUi->m_aMessages.first(), QString("ERROR: Unable to open selected file"));
+    QCOMPARE(m_pUi->m_aMessages.at(1), QString("ERROR: unable to open LogInstr file."));
     const QStringList recent = m_pFrame->RecentFiles();
     QCOMPARE(recent.size(), 4);
     QCOMPARE(QFileInfo(recent.first()).fileName(), QString("e.ldn"));

@@ -2,9 +2,11 @@
 #include "graph/graphpaint.h"
 #include "graph/graphpanel.h"
 #include "graph/graphpropsheet.h"
+#include "graph/graphtimeformat.h"
 #include "graph/graphviewstate.h"
 #include "graph/graphwnd.h"
 #include "graph/pointviewbar.h"
+#include "graph/ruler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void zoomRectangleZoomsInAndOutFits();
     void ctrlDragPans();
     void tooltipEveryFourthMove();
+    void twoGraphsFollowOneTimeFormat();
     void legendAlwaysListsFiveChannels_data();
     void legendAlwaysListsFiveChannels();
     void renderFitsAnyDevice();
@@ -304,6 +307,59 @@ void TestGraphWnd::tooltipEveryFourthMove()
     MoveMouse(pPanel, QPoint(30, 10));
     QCOMPARE(pPanel->GetTooltipText(),
              QStringLiteral("Time: 03:04:30\n\nT: 1.30\nH: 2.30\nP: 4.30\nS: 5.30\n"));
+}
+
+void TestGraphWnd::twoGraphsFollowOneTimeFormat()
+{
+    QStandardItemModel table(100, 6);
+    for (int r = 0; r < 100; ++r)
+        table.setItem(r, 0, new QStandardItem(QStringLiteral("2026/01/02 03:%1:00").arg(r % 60)));
+    CGraphTimeFormat format;
+    CGraphWnd wndA(32);
+    CGraphWnd wndB(32);
+    for (CGraphWnd* pWnd : {&wndA, &wndB}) {
+        pWnd->resize(500, 200);
+        pWnd->ShowPointsBar(POINTS_BAR_HIDE);
+        pWnd->SetLabelList(&table);
+        pWnd->SetAxisRange(0, 99, 0, 10);
+        pWnd->FollowTimeFormat(&format);
+        pWnd->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&wndB));
+    QSignalSpy spyA(wndA.GetViewState(), &CGraphViewState::TimeFormatChanged);
+    QSignalSpy spyB(wndB.GetViewState(), &CGraphViewState::TimeFormatChanged);
+    // The choice is made once, at the owner; both graphs take it and repaint their time ruler.
+    format.Set(TIME_FORMAT_TIME);
+    QCOMPARE(spyA.count(), 1);
+    QCOMPARE(spyB.count(), 1);
+    for (CGraphWnd* pWnd : {&wndA, &wndB}) {
+        QCOMPARE(pWnd->GetTimeFormat(), int(TIME_FORMAT_TIME));
+        FHRuler* pRuler = pWnd->GetHRuler();
+        const QImage imgShown = pRuler->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        CGraphViewState view;
+        view.SetRange(0, 99, 0, 10, false);
+        view.SetTimeFormat(TIME_FORMAT_TIME);
+        QImage imgExpected = NewImage(pRuler->size());
+        imgExpected.setDevicePixelRatio(imgShown.devicePixelRatio());
+        QPainter painter(&imgExpected);
+        PaintHRuler(painter, imgExpected.rect(), pRuler->GetInset(), *pWnd->GetData(), view);
+        painter.end();
+        QCOMPARE(imgShown, imgExpected);
+    }
+    // A choice stored back through one graph (its time-format dialog) reaches the other.
+    wndA.SetTimeFormat(TIME_FORMAT_DATE);
+    QCOMPARE(format.Get(), int(TIME_FORMAT_DATE));
+    QCOMPARE(wndB.GetTimeFormat(), int(TIME_FORMAT_DATE));
+    QCOMPARE(spyB.count(), 2);
+    // Setting the same format again, or a value that is no format, changes nothing.
+    format.Set(TIME_FORMAT_DATE);
+    format.Set(7);
+    QCOMPARE(spyB.count(), 2);
+    // A graph let go keeps the format it showed and no longer follows.
+    wndB.FollowTimeFormat(nullptr);
+    format.Set(TIME_FORMAT_DATE_TIME);
+    QCOMPARE(wndA.GetTimeFormat(), int(TIME_FORMAT_DATE_TIME));
+    QCOMPARE(wndB.GetTimeFormat(), int(TIME_FORMAT_DATE));
 }
 
 void TestGraphWnd::legendAlwaysListsFiveChannels_data()
