@@ -88,7 +88,8 @@ private Q_SLOTS:
     void questionAndHashRepliesPerKind_data();
     void questionAndHashRepliesPerKind();
     void modeQueryRefusedFiveTimesIsDropped();
-    void overlongLineOverflowsAndLinkResumes();
+    void whatIsNotAReadingIsRetriedNeverShown_data();
+    void whatIsNotAReadingIsRetriedNeverShown();
     void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
     void networkCheckAsksForMissingInstrument_data();
     void networkCheckAsksForMissingInstrument();
@@ -326,12 +327,6 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
     const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
     QCOMPARE(window->m_strField, fields);
     QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
-
-    // A field counts only once its "$" has come: the tail of a cut-off line is no value.
-    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "21.0$33.3$4.4";
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_strField[0], QStringLiteral("21.0"), kWaitMs);
-    const std::array<QString, 8> cut = {"21.0", "33.3", "", "", "", "", "", ""};
-    QCOMPARE(window->m_strField, cut);
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind_data()
@@ -398,31 +393,53 @@ void tst_InstrLink::modeQueryRefusedFiveTimesIsDropped()
     QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
-void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown_data()
 {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("overflow");
+    // Cut at 255 characters, the tail would read as a reading of its own with the pressure as
+    // humidity.
+    QTest::newRow("300 characters")
+        << QByteArray(272, ' ') + "21.0$1013.2$7.8$1.2$3.4$1013.2$9.9$$" << true;
+    QTest::newRow("255 characters and CR") << QByteArray(255, 'x') << true;
+    QTest::newRow("garbled") << QByteArray("\\x81\\x02q\\xFE") << false;
+    QTest::newRow("garbage in front of the first field")
+        << QByteArray("\\x05!k21.0$45.6$7.8$1013$0.5$$$$") << false;
+    QTest::newRow("fewer than eight fields") << QByteArray("21.0$33.3$4.4") << false;
+    QTest::newRow("more than eight fields") << QByteArray("1$2$3$4$5$6$7$8$9$") << false;
+}
+
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, overflow);
     SRig rig;
     rig.bus.m_mapInstruments[5] = SFakeInstrument();
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    const int before = rig.CountSent(QStringLiteral("05:G1"));
-    // 255 characters and CR: the CR is the 256th character in the buffer.
-    rig.bus.m_mapInstruments[5].mapOverride["G1"] = QByteArray(255, 'x');
-    rig.port.m_fnResponder = [&rig](const QByteArray& frame) {
-        QByteArray answer = rig.bus.Answer(frame);
-        if (answer.startsWith("xxx"))
-            answer.chop(1); // CR only
-        return answer;
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    int spoilt = 0;
+    // The next two readings are spoilt; the answers after them are good again.
+    rig.port.m_fnResponder = [&](const QByteArray& frame) {
+        if (frame.mid(4, 2) == "S2" && spoilt < 2) {
+            ++spoilt;
+            return answer + (answer.endsWith('x') ? "\r" : "\r\n");
+        }
+        return rig.bus.Answer(frame);
     };
-    rig.link->AddCommand(5, GET_SERIAL_NUM);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
-    QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
-             QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
-    // Handled like a time-out: the command goes out again instead of the link standing still.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
-    rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
-    QVERIFY(rig.WaitPolling(2));
-    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+    QVERIFY(rig.WaitPolling(3));
+    QCOMPARE(spoilt, 2);
+    for (const QList<QVariant>& reading : decoded)
+        QCOMPARE(reading.at(1).toStringList().at(1), QStringLiteral("45.6"));
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QCOMPARE(window->m_strField[0], QStringLiteral("12.3"));
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
+    QCOMPARE(rig.ui.m_aMessages,
+             overflow ? QStringList{"ERROR: Serial buffer full."} : QStringList());
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count(" Bad reply: Instr(5) Command READ_CH param 0 : "), 2);
+    QVERIFY(!trace.contains("Response:  21.0$1013.2"));
 }
 
 void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()

@@ -243,10 +243,10 @@ void tst_LinkSim::faultyRepliesAreReportedAndTheLinkGoesOn_data()
                "WARNING Instrument005: Command not recognized.\n\n(Command = 22 ,param = )"};
     QTest::newRow("255 characters overflow the line buffer")
         << "fault 5 long=255 count=1 cmd=G1" << int(GET_SERIAL_NUM)
-        << QStringList{"ERROR: Serial buffer full.", "WARNING: Empty message received"};
+        << QStringList{"ERROR: Serial buffer full."};
     QTest::newRow("blank lines before the answer are skipped")
         << "fault 5 blank=3 count=1 cmd=G1" << int(GET_SERIAL_NUM) << QStringList{};
-    QTest::newRow("garbage in front of a reading is taken as its first field")
+    QTest::newRow("garbage in front of a reading is asked for again")
         << "fault 5 garbage=6 count=1 cmd=S2" << -1 << QStringList{};
 }
 
