@@ -107,6 +107,12 @@ private Q_SLOTS:
     void invalidCommandKindIsRefused();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful_data();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed();
+    void removalDuringReadRetriesForgetsTheRemovedOne_data();
+    void removalDuringReadRetriesForgetsTheRemovedOne();
+    void addInstrumentRefusesDuplicatesAndWaitsForTheScan();
+    void offlineInstrumentGetsOneTryACycle();
 };
 
 void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
@@ -804,6 +810,194 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray boiler = "ADDR=005;USER=Boiler;SERIAL=12345678\r\n";
+    const QByteArray longUser(240, 'L');
+    const QByteArray longLine = "ADDR=007;USER=" + longUser + ";SERIAL=12345678\r\n";
+    QTest::newRow("blank lines") << "\r\n" + boiler + "  \r\n" << false << QString() << boiler;
+    QTest::newRow("261 is no address 5, asked: No keeps it")
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler << false
+        << "line 1: ADDR=261;USER=Boiler;SERIAL=12345678 (address not from 0 to 255)"
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler;
+    QTest::newRow("999, asked: Yes drops it")
+        << boiler + "ADDR=999;USER=x;SERIAL=1\r\n"
+        << true << "line 2: ADDR=999;USER=x;SERIAL=1 (address not from 0 to 255)" << boiler;
+    QTest::newRow("a repeated address, asked: No keeps it")
+        << boiler + boiler << false
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)"
+        << boiler + boiler;
+    QTest::newRow("a repeated address, asked: Yes drops it")
+        << boiler + boiler << true
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)" << boiler;
+    QTest::newRow("a line of 270 characters written for a long user code")
+        << boiler + longLine << true << QString() << boiler + longLine;
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, after);
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7].strUser = QByteArray(240, 'L');
+    rig.NetConfig(file);
+    rig.ui.m_bAnswer = answer;
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    QStringList pings = rig.Sent().filter(QStringLiteral(":P0"));
+    QCOMPARE(pings,
+             after.contains("ADDR=007") ? QStringList({"05:P0", "07:P0"}) : QStringList({"05:P0"}));
+    if (question.isEmpty()) {
+        QCOMPARE(rig.ui.m_aQuestions, QStringList());
+    } else {
+        QCOMPARE(rig.ui.m_aQuestions,
+                 QStringList(QStringLiteral("WARNING: different net configuration detected.\n"
+                                            "Lines of NetConfig.ini not used:\n%1\nDo you want "
+                                            "save new configuration?")
+                                 .arg(question)));
+    }
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)), after);
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne_data()
+{
+    QTest::addColumn<int>("silent");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("offline"); // offline warnings, in order
+    QTest::newRow("the instrument whose reading is retried") << 6 << 6 << QStringList();
+    // Its time-out comes after the list moved up: it must hit 7, not whatever now sits at its
+    // old place.
+    QTest::newRow("an instrument before it in the list")
+        << 7 << 5 << QStringList({"WARNING:\nInstrument U7 (addr: 007) is offline."});
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
+{
+    QFETCH(int, silent);
+    QFETCH(int, removed);
+    QFETCH(QStringList, offline);
+    SRig rig;
+    QByteArray netConfig;
+    for (int a : {5, 6, 7}) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        rig.bus.m_mapInstruments[a].strUser = "U" + QByteArray::number(a);
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=U" + QByteArray::number(a) +
+                     ";SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[silent].bSilent = true;
+    rig.port.ClearWritten();
+    const QString silentRead = QString::asprintf("%02X:S2", silent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(silentRead) >= 2, kWaitMs);
+    QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
+    const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
+
+    // The other instruments are read on; the removed one is never asked again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6,
+        kWaitMs);
+    QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
+    QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
+    for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {
+        const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
+        QVERIFY(record.GetAddressValue() != removed);
+        QCOMPARE(bool(record.m_bOnline), record.GetAddressValue() != silent);
+    }
+    QStringList told;
+    for (const QList<QVariant>& warning : warnings)
+        told.append(warning.at(0).toString());
+    QCOMPARE(told, offline);
+}
+
+void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9].strUser = "Nine";
+    // 6 does not answer: the scan takes one time-out after 5 has answered.
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Gone;SERIAL=1\r\n");
+    rig.link->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.link->IsConnected(), kWaitMs);
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
+    QVERIFY(!rig.link->CanAddInstrument());
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.ui.m_aMessages.last().startsWith(
+        QStringLiteral("WARNING: The instruments are still being checked.")));
+    QVERIFY(rig.WaitPolling(2));
+    QVERIFY(rig.link->CanAddInstrument());
+    // The scan's bring-up ran to its end.
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QVERIFY(rig.link->AddInstrument(9));
+    // Asked for again before it answered: refused, and once it has, as an address in use.
+    QVERIFY(!rig.link->AddInstrument(9));
+    QCOMPARE(rig.ui.m_aMessages.last(),
+             QStringLiteral("WARNING: Address is already in used.Please select another address."));
+    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.WaitPolling(4));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    QCOMPARE(rig.CountSent(QStringLiteral("09:P0")), 1);
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=009;USER=Nine;"
+                        "SERIAL=12345678\r\n"));
+}
+
+void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
+{
+    // The demo bus: six instruments, the third silent for ten minutes (a hundred times
+    // faster).
+    SRig rig;
+    QByteArray netConfig;
+    for (int a = 1; a <= 6; ++a) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=Boiler;SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(6));
+    rig.bus.m_mapInstruments[3].bSilent = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+    rig.port.ClearWritten();
+    QTest::qWait(600 * 1000 * kFast);
+
+    // Each cycle reads the five others and gives the silent one a single try.
+    QStringList sent = rig.Sent();
+    sent = sent.mid(sent.indexOf(QStringLiteral("01:S2")));
+    QStringList cycle;
+    int cycles = 0;
+    for (const QString& frame : sent) {
+        if (frame == QLatin1String("01:S2") && !cycle.isEmpty()) {
+            QCOMPARE(cycle, QStringList({"01:S2", "02:S2", "03:S2", "04:S2", "05:S2", "06:S2"}));
+            ++cycles;
+            cycle.clear();
+        }
+        cycle.append(frame);
+    }
+    // With eleven tries each cycle would take 44 s: about 13 in ten minutes.
+    QVERIFY2(cycles >= 50, qPrintable(QString::number(cycles)));
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+
+    // Back as soon as it answers again.
+    rig.bus.m_mapInstruments[3].bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)
