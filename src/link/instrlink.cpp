@@ -503,11 +503,17 @@ void CInstrLink::OnSerialLine()
         const int address = command.GetAddress();
         DropCurrent();
         // Nothing else would queue the next reading: without this the cycle stops for good.
-        if (kind == READ_CH)
+        // An instrument that answers every reading so is told of once, not every cycle.
+        bool tell = true;
+        if (kind == READ_CH) {
             QueueNextReading();
-        else
+            tell = !m_setWrongReadingTold.contains(address);
+            m_setWrongReadingTold.insert(address);
+        } else {
             AfterAbandon(kind, address, false);
-        m_ui.Message(message, MsgIcon::None);
+        }
+        if (tell)
+            m_ui.Message(message, MsgIcon::None);
         Finish();
         return;
     }
@@ -726,6 +732,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
         window->Update();
     }
     Q_EMIT ReadingDecoded(record.GetAddressValue(), fields);
+    m_setWrongReadingTold.remove(record.GetAddressValue());
 
     // Update() may have let other work run; the list is read again.
     const int size = list.GetSize();
@@ -1022,6 +1029,7 @@ void CInstrLink::ConnectSerial()
     m_bOverflowTold = false;
     m_nPollPos = 0;
     m_nParamReadAddress = -1;
+    m_setWrongReadingTold.clear();
     EndBringUp();
     m_bScanBringUp = true;
     // Blank lines, addresses outside 0 to 255, lines that are no instrument lines and repeated

@@ -262,6 +262,8 @@ private:
     bool m_bScanBringUp = false;
     // The instrument whose parameters are being read for the setup dialog, -1 for none.
     int m_nParamReadAddress = -1;
+    // Instruments told of a wrong status to their reading, until they send a good one.
+    QSet<int> m_setWrongReadingTold;
     // NetConfig.ini as the scan read it.
     SNetConfigContent m_netConfig;
     QString m_strConnectingText;

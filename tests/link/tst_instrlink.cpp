@@ -62,6 +62,16 @@ struct SRig
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
     QStringList Sent() const { return DescribeFrames(port.WrittenData()); }
     int CountSent(const QString& what) const { return int(Sent().count(what)); }
+    // Two well-behaved instruments at 5 and 6, both in NetConfig.ini: connected and read.
+    bool ConnectTwo()
+    {
+        bus.m_mapInstruments[5] = SFakeInstrument();
+        bus.m_mapInstruments[6] = SFakeInstrument();
+        NetConfig(
+            "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
+        link->Connect();
+        return WaitPolling();
+    }
     // Waits until the reading cycle runs (the first READ_CH reply has been handled).
     bool WaitPolling(int readings = 1)
     {
@@ -113,6 +123,7 @@ private Q_SLOTS:
     void removalDuringReadRetriesForgetsTheRemovedOne();
     void addInstrumentRefusesDuplicatesAndWaitsForTheScan();
     void offlineInstrumentGetsOneTryACycle();
+    void wrongStatusToEveryReadingIsToldOnce();
 };
 
 void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
@@ -611,12 +622,7 @@ void tst_InstrLink::portThatDoesNotOpenIsReported()
 void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
 {
     SRig rig;
-    rig.bus.m_mapInstruments[5] = SFakeInstrument();
-    rig.bus.m_mapInstruments[6] = SFakeInstrument();
-    rig.NetConfig(
-        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
-    rig.link->Connect();
-    QVERIFY(rig.WaitPolling());
+    QVERIFY(rig.ConnectTwo());
     QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
     rig.port.InjectError(QStringLiteral("Input/output error"));
     rig.port.InjectError(QStringLiteral("Input/output error"));
@@ -998,6 +1004,26 @@ void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
     // Back as soon as it answers again.
     rig.bus.m_mapInstruments[3].bSilent = false;
     QTRY_VERIFY_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+}
+
+void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
+{
+    SRig rig;
+    QVERIFY(rig.ConnectTwo());
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    rig.port.ClearWritten();
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:S2")) >= 4, kWaitMs);
+    const QString told =
+        QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+    QCOMPARE(rig.ui.m_aMessages, QStringList({told}));
+    // The other one is read every cycle meanwhile.
+    QVERIFY(readings.count() >= 3);
+    // Told again only after a good reading in between.
+    rig.bus.m_mapInstruments[5].mapOverride.clear();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)
