@@ -234,6 +234,11 @@ int RunHeadless(int argc, char* argv[])
     // Without a window nothing could be done with the lost port but wait: leave with an
     // error so a supervisor can start the program again.
     QObject::connect(&link, &CInstrLink::PortLost, &app, [&app]() { app.exit(2); });
+    // No instrument answered: the link closed the port again and has nothing left to do.
+    QObject::connect(&link, &CInstrLink::ScanFinished, &app, [&app](int instruments) {
+        if (instruments == 0)
+            app.exit(2);
+    });
 
     int exitCode = 0;
     auto stop = [&]() {
@@ -260,6 +265,20 @@ int RunHeadless(int argc, char* argv[])
 
     QObject::connect(&runTimer, &QTimer::timeout, &app, stop);
     QTimer::singleShot(0, &link, [&]() {
+        // The serial link and the network client run without a window; anything else would
+        // wait for ever.
+        const int mode = stratovue.m_connConfig.m_nConnMode;
+        if (mode != 0 && mode != 1) {
+            ui.Message(mode == -1 ? QStringLiteral("ERROR: Connection.ini names no connection "
+                                                   "mode: set up Direct to COM first.")
+                                  : QStringLiteral("ERROR: Connection mode %1 cannot run "
+                                                   "headless: only Direct to COM (0) and "
+                                                   "Network (1) can.")
+                                        .arg(mode),
+                       MsgIcon::Error);
+            app.exit(2);
+            return;
+        }
         link.Connect();
         // A port that does not open leaves nothing to do but wait: leave with the same code
         // as a lost port, so a supervisor can try again once the adapter is there.

@@ -280,6 +280,7 @@ void CMainFrame::ConnectLink()
                 UpdateCommandStates();
             });
     connect(link, &CInstrLink::ConnectedChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(link, &CInstrLink::BringUpFinished, this, &CMainFrame::UpdateCommandStates);
     connect(link, &CInstrLink::PortLost, this, &CMainFrame::UpdateCommandStates);
     connect(link, &CInstrLink::MainTitleChanged, this, &CMainFrame::setWindowTitle);
     connect(link, &CInstrLink::InstrumentRowAdded, m_pView, &CStratovueView::AddInstrumentRow);
@@ -314,6 +315,7 @@ SCommandState CMainFrame::CommandState() const
     state.bConnected = m_pLink->IsConnected();
     state.nConnMode = m_app.m_connConfig.m_nConnMode;
     state.bServerMode = m_app.m_connConfig.m_bServerMode != 0;
+    state.bBusChecking = state.bConnected && !m_pLink->CanAddInstrument();
     // Hook: true once the data-logging window exists.
     state.bLoggerCreated = false;
     return state;

@@ -169,11 +169,12 @@ void tst_MainFrame::serialConnectAndDisconnect_data()
 {
     QTest::addColumn<bool>("serverMode");
     QTest::addColumn<QString>("title");
+    // Connected while the scan still runs: Add Instr. waits for its end.
     QTest::addColumn<QString>("connectedStates");
     QTest::newRow("serial") << false << "Stratovue"
-                            << "01111000";
+                            << "01011000";
     QTest::newRow("serial with server mode") << true << "Stratovue - SERVER -"
-                                             << "01111110";
+                                             << "01011110";
 }
 
 void tst_MainFrame::serialConnectAndDisconnect()

@@ -62,6 +62,16 @@ struct SRig
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
     QStringList Sent() const { return DescribeFrames(port.WrittenData()); }
     int CountSent(const QString& what) const { return int(Sent().count(what)); }
+    // Two well-behaved instruments at 5 and 6, both in NetConfig.ini: connected and read.
+    bool ConnectTwo()
+    {
+        bus.m_mapInstruments[5] = SFakeInstrument();
+        bus.m_mapInstruments[6] = SFakeInstrument();
+        NetConfig(
+            "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
+        link->Connect();
+        return WaitPolling();
+    }
     // Waits until the reading cycle runs (the first READ_CH reply has been handled).
     bool WaitPolling(int readings = 1)
     {
@@ -88,7 +98,8 @@ private Q_SLOTS:
     void questionAndHashRepliesPerKind_data();
     void questionAndHashRepliesPerKind();
     void modeQueryRefusedFiveTimesIsDropped();
-    void overlongLineOverflowsAndLinkResumes();
+    void whatIsNotAReadingIsRetriedNeverShown_data();
+    void whatIsNotAReadingIsRetriedNeverShown();
     void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
     void networkCheckAsksForMissingInstrument_data();
     void networkCheckAsksForMissingInstrument();
@@ -106,6 +117,13 @@ private Q_SLOTS:
     void invalidCommandKindIsRefused();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful_data();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed();
+    void removalDuringReadRetriesForgetsTheRemovedOne_data();
+    void removalDuringReadRetriesForgetsTheRemovedOne();
+    void addInstrumentRefusesDuplicatesAndWaitsForTheScan();
+    void offlineInstrumentGetsOneTryACycle();
+    void wrongStatusToEveryReadingIsToldOnce();
 };
 
 void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
@@ -326,12 +344,6 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
     const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
     QCOMPARE(window->m_strField, fields);
     QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
-
-    // A field counts only once its "$" has come: the tail of a cut-off line is no value.
-    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "21.0$33.3$4.4";
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_strField[0], QStringLiteral("21.0"), kWaitMs);
-    const std::array<QString, 8> cut = {"21.0", "33.3", "", "", "", "", "", ""};
-    QCOMPARE(window->m_strField, cut);
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind_data()
@@ -398,31 +410,53 @@ void tst_InstrLink::modeQueryRefusedFiveTimesIsDropped()
     QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
-void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown_data()
 {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("overflow");
+    // Cut at 255 characters, the tail would read as a reading of its own with the pressure as
+    // humidity.
+    QTest::newRow("300 characters")
+        << QByteArray(272, ' ') + "21.0$1013.2$7.8$1.2$3.4$1013.2$9.9$$" << true;
+    QTest::newRow("255 characters and CR") << QByteArray(255, 'x') << true;
+    QTest::newRow("garbled") << QByteArray("\\x81\\x02q\\xFE") << false;
+    QTest::newRow("garbage in front of the first field")
+        << QByteArray("\\x05!k21.0$45.6$7.8$1013$0.5$$$$") << false;
+    QTest::newRow("fewer than eight fields") << QByteArray("21.0$33.3$4.4") << false;
+    QTest::newRow("more than eight fields") << QByteArray("1$2$3$4$5$6$7$8$9$") << false;
+}
+
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, overflow);
     SRig rig;
     rig.bus.m_mapInstruments[5] = SFakeInstrument();
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    const int before = rig.CountSent(QStringLiteral("05:G1"));
-    // 255 characters and CR: the CR is the 256th character in the buffer.
-    rig.bus.m_mapInstruments[5].mapOverride["G1"] = QByteArray(255, 'x');
-    rig.port.m_fnResponder = [&rig](const QByteArray& frame) {
-        QByteArray answer = rig.bus.Answer(frame);
-        if (answer.startsWith("xxx"))
-            answer.chop(1); // CR only
-        return answer;
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    int spoilt = 0;
+    // The next two readings are spoilt; the answers after them are good again.
+    rig.port.m_fnResponder = [&](const QByteArray& frame) {
+        if (frame.mid(4, 2) == "S2" && spoilt < 2) {
+            ++spoilt;
+            return answer + (answer.endsWith('x') ? "\r" : "\r\n");
+        }
+        return rig.bus.Answer(frame);
     };
-    rig.link->AddCommand(5, GET_SERIAL_NUM);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
-    QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
-             QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
-    // Handled like a time-out: the command goes out again instead of the link standing still.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
-    rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
-    QVERIFY(rig.WaitPolling(2));
-    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+    QVERIFY(rig.WaitPolling(3));
+    QCOMPARE(spoilt, 2);
+    for (const QList<QVariant>& reading : decoded)
+        QCOMPARE(reading.at(1).toStringList().at(1), QStringLiteral("45.6"));
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QCOMPARE(window->m_strField[0], QStringLiteral("12.3"));
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
+    QCOMPARE(rig.ui.m_aMessages,
+             overflow ? QStringList{"ERROR: Serial buffer full."} : QStringList());
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count(" Bad reply: Instr(5) Command READ_CH param 0 : "), 2);
+    QVERIFY(!trace.contains("Response:  21.0$1013.2"));
 }
 
 void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
@@ -588,12 +622,7 @@ void tst_InstrLink::portThatDoesNotOpenIsReported()
 void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
 {
     SRig rig;
-    rig.bus.m_mapInstruments[5] = SFakeInstrument();
-    rig.bus.m_mapInstruments[6] = SFakeInstrument();
-    rig.NetConfig(
-        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
-    rig.link->Connect();
-    QVERIFY(rig.WaitPolling());
+    QVERIFY(rig.ConnectTwo());
     QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
     rig.port.InjectError(QStringLiteral("Input/output error"));
     rig.port.InjectError(QStringLiteral("Input/output error"));
@@ -787,6 +816,214 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray boiler = "ADDR=005;USER=Boiler;SERIAL=12345678\r\n";
+    const QByteArray longUser(240, 'L');
+    const QByteArray longLine = "ADDR=007;USER=" + longUser + ";SERIAL=12345678\r\n";
+    QTest::newRow("blank lines") << "\r\n" + boiler + "  \r\n" << false << QString() << boiler;
+    QTest::newRow("261 is no address 5, asked: No keeps it")
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler << false
+        << "line 1: ADDR=261;USER=Boiler;SERIAL=12345678 (address not from 0 to 255)"
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler;
+    QTest::newRow("999, asked: Yes drops it")
+        << boiler + "ADDR=999;USER=x;SERIAL=1\r\n"
+        << true << "line 2: ADDR=999;USER=x;SERIAL=1 (address not from 0 to 255)" << boiler;
+    QTest::newRow("a repeated address, asked: No keeps it")
+        << boiler + boiler << false
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)"
+        << boiler + boiler;
+    QTest::newRow("a repeated address, asked: Yes drops it")
+        << boiler + boiler << true
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)" << boiler;
+    QTest::newRow("a line of 270 characters written for a long user code")
+        << boiler + longLine << true << QString() << boiler + longLine;
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, after);
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7].strUser = QByteArray(240, 'L');
+    rig.NetConfig(file);
+    rig.ui.m_bAnswer = answer;
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    QStringList pings = rig.Sent().filter(QStringLiteral(":P0"));
+    QCOMPARE(pings,
+             after.contains("ADDR=007") ? QStringList({"05:P0", "07:P0"}) : QStringList({"05:P0"}));
+    if (question.isEmpty()) {
+        QCOMPARE(rig.ui.m_aQuestions, QStringList());
+    } else {
+        QCOMPARE(rig.ui.m_aQuestions,
+                 QStringList(QStringLiteral("WARNING: different net configuration detected.\n"
+                                            "Lines of NetConfig.ini not used:\n%1\nDo you want "
+                                            "save new configuration?")
+                                 .arg(question)));
+    }
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)), after);
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne_data()
+{
+    QTest::addColumn<int>("silent");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("offline"); // offline warnings, in order
+    QTest::newRow("the instrument whose reading is retried") << 6 << 6 << QStringList();
+    // Its time-out comes after the list moved up: it must hit 7, not whatever now sits at its
+    // old place.
+    QTest::newRow("an instrument before it in the list")
+        << 7 << 5 << QStringList({"WARNING:\nInstrument U7 (addr: 007) is offline."});
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
+{
+    QFETCH(int, silent);
+    QFETCH(int, removed);
+    QFETCH(QStringList, offline);
+    SRig rig;
+    QByteArray netConfig;
+    for (int a : {5, 6, 7}) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        rig.bus.m_mapInstruments[a].strUser = "U" + QByteArray::number(a);
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=U" + QByteArray::number(a) +
+                     ";SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[silent].bSilent = true;
+    rig.port.ClearWritten();
+    const QString silentRead = QString::asprintf("%02X:S2", silent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(silentRead) >= 2, kWaitMs);
+    QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
+    const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
+
+    // The other instruments are read on; the removed one is never asked again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6,
+        kWaitMs);
+    QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
+    QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
+    for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {
+        const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
+        QVERIFY(record.GetAddressValue() != removed);
+        QCOMPARE(bool(record.m_bOnline), record.GetAddressValue() != silent);
+    }
+    QStringList told;
+    for (const QList<QVariant>& warning : warnings)
+        told.append(warning.at(0).toString());
+    QCOMPARE(told, offline);
+}
+
+void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9].strUser = "Nine";
+    // 6 does not answer: the scan takes one time-out after 5 has answered.
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Gone;SERIAL=1\r\n");
+    rig.link->Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.link->IsConnected(), kWaitMs);
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
+    QVERIFY(!rig.link->CanAddInstrument());
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.ui.m_aMessages.last().startsWith(
+        QStringLiteral("WARNING: The instruments are still being checked.")));
+    QVERIFY(rig.WaitPolling(2));
+    QVERIFY(rig.link->CanAddInstrument());
+    // The scan's bring-up ran to its end.
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QVERIFY(rig.link->AddInstrument(9));
+    // Asked for again before it answered: refused, and once it has, as an address in use.
+    QVERIFY(!rig.link->AddInstrument(9));
+    QCOMPARE(rig.ui.m_aMessages.last(),
+             QStringLiteral("WARNING: Address is already in used.Please select another address."));
+    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.WaitPolling(4));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    QCOMPARE(rig.CountSent(QStringLiteral("09:P0")), 1);
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=009;USER=Nine;"
+                        "SERIAL=12345678\r\n"));
+}
+
+void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
+{
+    // The demo bus: six instruments, the third silent for ten minutes (a hundred times
+    // faster).
+    SRig rig;
+    QByteArray netConfig;
+    for (int a = 1; a <= 6; ++a) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=Boiler;SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(6));
+    rig.bus.m_mapInstruments[3].bSilent = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+    rig.port.ClearWritten();
+    QTest::qWait(600 * 1000 * kFast);
+
+    // Each cycle reads the five others and gives the silent one a single try.
+    QStringList sent = rig.Sent();
+    sent = sent.mid(sent.indexOf(QStringLiteral("01:S2")));
+    QStringList cycle;
+    int cycles = 0;
+    for (const QString& frame : sent) {
+        if (frame == QLatin1String("01:S2") && !cycle.isEmpty()) {
+            QCOMPARE(cycle, QStringList({"01:S2", "02:S2", "03:S2", "04:S2", "05:S2", "06:S2"}));
+            ++cycles;
+            cycle.clear();
+        }
+        cycle.append(frame);
+    }
+    // With eleven tries each cycle would take 44 s: about 13 in ten minutes.
+    QVERIFY2(cycles >= 50, qPrintable(QString::number(cycles)));
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+
+    // Back as soon as it answers again.
+    rig.bus.m_mapInstruments[3].bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+}
+
+void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
+{
+    SRig rig;
+    QVERIFY(rig.ConnectTwo());
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    rig.port.ClearWritten();
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:S2")) >= 4, kWaitMs);
+    const QString told =
+        QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+    QCOMPARE(rig.ui.m_aMessages, QStringList({told}));
+    // The other one is read every cycle meanwhile.
+    QVERIFY(readings.count() >= 3);
+    // Told again only after a good reading in between.
+    rig.bus.m_mapInstruments[5].mapOverride.clear();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)
