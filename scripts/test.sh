@@ -14,6 +14,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
+echo "== plain build under a comma-decimal desktop locale (it_IT.UTF-8)"
+(cd build && LANG=it_IT.UTF-8 LC_ALL=it_IT.UTF-8 ctest --output-on-failure -j "$JOBS")
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_SANITIZE=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
