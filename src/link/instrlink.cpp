@@ -175,6 +175,7 @@ void CInstrLink::SendCommand(const QByteArray& frame)
     m_port.Purge();
     m_pending.clear();
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_lastLine.clear();
     m_bLinePosted = false;
     m_port.Write(frame);
@@ -188,6 +189,7 @@ void CInstrLink::OnReplyTimeout()
     m_replyTimer.stop();
     m_bLineWanted = true;
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_port.Purge();
     m_pending.clear();
     m_lastLine.clear();
@@ -252,17 +254,16 @@ void CInstrLink::CollectBytes()
     int used = 0;
     while (m_bLineWanted && used < m_pending.size()) {
         const char c = m_pending.at(used++);
+        // A NUL is never part of an answer (firmware string ends, line noise): it is dropped
+        // and the reply noted as bad in the trace.
+        if (c == '\0') {
+            ++m_nLineNuls;
+            continue;
+        }
         m_lineBuffer += c;
         if (m_lineBuffer.size() >= LINE_BUFFER_LIMIT) {
             m_lineBuffer.clear();
-            // Shown after the bytes at hand are sorted out, as the reader did it beside the
-            // user-interface thread.
-            QMetaObject::invokeMethod(
-                this,
-                [this]() {
-                    m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None);
-                },
-                Qt::QueuedConnection);
+            OnLineBufferFull();
         }
         if (c != '\r' && c != '\n')
             continue;
@@ -271,7 +272,10 @@ void CInstrLink::CollectBytes()
             m_lastLine.clear();
             continue;
         }
+        EndLineBufferFull();
         m_lastLine = m_lineBuffer.trimmed();
+        m_nLastLineNuls = m_nLineNuls;
+        m_nLineNuls = 0;
         m_lineBuffer.clear();
         m_bLineWanted = false;
         m_bLinePosted = true;
@@ -285,6 +289,33 @@ void CInstrLink::CollectBytes()
     m_pending.remove(0, used);
     if (m_pending.size() > PORT_QUEUE_SIZE)
         m_pending.truncate(PORT_QUEUE_SIZE);
+}
+
+void CInstrLink::OnLineBufferFull()
+{
+    m_nOverflowBytes += LINE_BUFFER_LIMIT;
+    if (m_bBufferFull)
+        return;
+    // One report per episode: a device (or noise) sending without line ends fills the buffer
+    // again every 256 bytes until a line end comes, and a box per buffer would bury the user.
+    m_bBufferFull = true;
+    m_trace.Note(QStringLiteral("ERROR: Serial buffer full."));
+    // Shown after the bytes at hand are sorted out, as the reader did it beside the
+    // user-interface thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() { m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None); },
+        Qt::QueuedConnection);
+}
+
+void CInstrLink::EndLineBufferFull()
+{
+    if (!m_bBufferFull)
+        return;
+    m_bBufferFull = false;
+    m_trace.Note(QStringLiteral("Serial buffer full: %1 bytes without a line end dropped")
+                     .arg(m_nOverflowBytes));
+    m_nOverflowBytes = 0;
 }
 
 void CInstrLink::OnPortLost(const QString& reason)
@@ -329,6 +360,9 @@ void CInstrLink::OnSerialLine()
     m_bLinePosted = false;
     const QByteArray raw = m_lastLine;
     m_trace.Response(raw);
+    if (m_nLastLineNuls > 0)
+        m_trace.Note(QStringLiteral("Bad response: %1 NUL byte(s) dropped").arg(m_nLastLineNuls));
+    m_nLastLineNuls = 0;
     if (!m_pCurrent)
         return;
     m_replyTimer.stop();
@@ -811,6 +845,8 @@ void CInstrLink::ConnectSerial()
     const CConnConfig& config = m_app.m_connConfig;
     m_port.Close();
     m_bPortLost = false;
+    m_bBufferFull = false;
+    m_nOverflowBytes = 0;
     if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
         Q_EMIT ConnectingWindowVisible(false);
         Q_EMIT BusyChanged(false);

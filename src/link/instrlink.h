@@ -168,6 +168,8 @@ private:
     void OnPortReadyRead();
     void OnPortLost(const QString& reason);
     void CollectBytes();
+    void OnLineBufferFull();
+    void EndLineBufferFull();
     void OnSerialLine();
     void QueueNextReading();
     void Completion();
@@ -227,6 +229,12 @@ private:
     QByteArray m_pending;
     QByteArray m_lastLine;
     bool m_bLinePosted = false;
+    // NUL bytes dropped from the line being collected, and from the last line.
+    int m_nLineNuls = 0;
+    int m_nLastLineNuls = 0;
+    // A buffer-full episode: from the first overflow to the next line end.
+    bool m_bBufferFull = false;
+    qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
     QTimer m_sendTimer;
     QTimer m_replyTimer;

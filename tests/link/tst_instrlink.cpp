@@ -4,6 +4,7 @@
 #include "link/instrlink.h"
 #include "link/linktrace.h"
 #include "monitor/displayinstr.h"
+#include "registry/channels.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
 #include "wireorder.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void questionAndHashRepliesPerKind();
     void modeQueryRefusedFiveTimesIsDropped();
     void overlongLineOverflowsAndLinkResumes();
+    void floodWithoutLineEndIsOneEpisode();
+    void nulBytesAreDroppedAndTheReplyNotedBad();
     void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
     void networkCheckAsksForMissingInstrument_data();
     void networkCheckAsksForMissingInstrument();
@@ -423,6 +426,70 @@ void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
     rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+}
+
+void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    // 2 MiB without a line end, as a babbling device sends it, in the port's chunks, with
+    // the event loop turning between them; the link keeps asking meanwhile.
+    rig.bus.m_mapInstruments[5].bSilent = true;
+    // Once two more frames went out, no answer of the busy bus is on its way any more.
+    const int written = rig.port.WrittenData().size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= written + 2, kWaitMs);
+    const QByteArray chunk(4096, 'x');
+    for (int sent = 0; sent < 2 * 1024 * 1024; sent += chunk.size()) {
+        rig.port.FeedReceived(chunk);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 1, kWaitMs);
+    QCOMPARE(rig.ui.m_aMessages, QStringList{"ERROR: Serial buffer full."});
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::None);
+    // The episode ends with the next line; the trace tells how much was dropped.
+    rig.bus.m_mapInstruments[5].bSilent = false;
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count("ERROR: Serial buffer full."), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("Serial buffer full: \\d+ bytes without a line end "
+                                              "dropped\r\n"))
+                .match(QString::fromLatin1(trace))
+                .hasMatch());
+    // A second flood is a second episode.
+    for (int i = 0; i < 4; ++i)
+        rig.port.FeedReceived(chunk);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
+}
+
+void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
+    rig.link->AddCommand(5, GET_INSTR_MODEL);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
+                              QStringLiteral("KT7300.2"), kWaitMs);
+    QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
+    QByteArray reading("_12.3$_45.6$7.8$");
+    reading.replace('_', '\0');
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = reading;
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QTRY_VERIFY_WITH_TIMEOUT(decoded.count() >= 2, kWaitMs);
+    const QStringList fields = decoded.last().at(1).toStringList();
+    QCOMPARE(fields.mid(0, 3), QStringList({"12.3", "45.6", "7.8"}));
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QVERIFY(trace.contains("Response:  MKT7300.2\r\n"));
+    QVERIFY(trace.contains("Bad response: 1 NUL byte(s) dropped\r\n"));
+    QVERIFY(trace.contains("Bad response: 2 NUL byte(s) dropped\r\n"));
+    QVERIFY(!trace.contains('\0'));
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
 void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
