@@ -291,6 +291,15 @@ void CInstrLink::CollectBytes()
         m_pending.truncate(PORT_QUEUE_SIZE);
 }
 
+QString CInstrLink::InstrumentNote(int address) const
+{
+    // The messages of the reading cycle say which instrument they are about.
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    const QString userCode =
+        index >= 0 ? m_app.m_aInstrStatus.GetAt(index).m_strUserCode : QString();
+    return QStringLiteral("\n\nInstrument: %1 (addr: %2)").arg(userCode, FormatAddress(address));
+}
+
 void CInstrLink::OnLineBufferFull()
 {
     m_nOverflowBytes += LINE_BUFFER_LIMIT;
@@ -302,10 +311,10 @@ void CInstrLink::OnLineBufferFull()
     m_trace.Note(QStringLiteral("ERROR: Serial buffer full."));
     // Shown after the bytes at hand are sorted out, as the reader did it beside the
     // user-interface thread.
+    const QString text = QStringLiteral("ERROR: Serial buffer full.") +
+                         (m_pCurrent ? InstrumentNote(m_pCurrent->GetAddress()) : QString());
     QMetaObject::invokeMethod(
-        this,
-        [this]() { m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None); },
-        Qt::QueuedConnection);
+        this, [this, text]() { m_ui.Message(text, MsgIcon::None); }, Qt::QueuedConnection);
 }
 
 void CInstrLink::EndLineBufferFull()
@@ -367,7 +376,9 @@ void CInstrLink::OnSerialLine()
         return;
     m_replyTimer.stop();
     if (raw.isEmpty()) {
-        m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
+        m_ui.Message(QStringLiteral("WARNING: Empty message received") +
+                         InstrumentNote(m_pCurrent->GetAddress()),
+                     MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
         if (m_pCurrent)
             OnReplyTimeout();
@@ -406,9 +417,11 @@ void CInstrLink::OnSerialLine()
         return;
     }
     if (raw.at(0) == '#') {
-        const QString message = QString::asprintf(
-            "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
-            command.GetParam().toLatin1().constData());
+        const QString message =
+            QString::asprintf(
+                "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
+                command.GetParam().toLatin1().constData()) +
+            InstrumentNote(command.GetAddress());
         DropCurrent();
         // Nothing else would queue the next reading: without this the cycle stops for good.
         if (kind == READ_CH)

@@ -169,6 +169,7 @@ private:
     void OnPortLost(const QString& reason);
     void CollectBytes();
     void OnLineBufferFull();
+    QString InstrumentNote(int address) const;
     void EndLineBufferFull();
     void OnSerialLine();
     void QueueNextReading();

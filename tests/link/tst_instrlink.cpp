@@ -354,10 +354,12 @@ void tst_InstrLink::questionAndHashRepliesPerKind_data()
                "WARNING Instrument005: Command not recognized.\n\n(Command = 15 ,param = E)");
     QTest::newRow("# to a reading is reported")
         << QByteArray("S2") << QByteArray("#")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
+                          "\n\nInstrument: Boiler (addr: 005)");
     QTest::newRow("# to the user code")
         << QByteArray("G2") << QByteArray("#E")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )"
+                          "\n\nInstrument: Boiler (addr: 005)");
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind()
@@ -420,7 +422,8 @@ void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
     rig.link->AddCommand(5, GET_SERIAL_NUM);
     QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
     QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
-             QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
+             QStringList({"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)",
+                          "WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)"}));
     // Handled like a time-out: the command goes out again instead of the link standing still.
     QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
     rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
@@ -447,7 +450,8 @@ void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
         QCoreApplication::processEvents();
     }
     QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 1, kWaitMs);
-    QCOMPARE(rig.ui.m_aMessages, QStringList{"ERROR: Serial buffer full."});
+    QCOMPARE(rig.ui.m_aMessages,
+             QStringList{"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)"});
     QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::None);
     // The episode ends with the next line; the trace tells how much was dropped.
     rig.bus.m_mapInstruments[5].bSilent = false;
@@ -508,7 +512,9 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
     QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
+        rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")),
+        kWaitMs);
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
