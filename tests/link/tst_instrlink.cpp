@@ -98,6 +98,7 @@ private Q_SLOTS:
     void addAndRemoveInstrument();
     void removeWithNothingSelectedIsRefused();
     void traceHasItsLineFormatsWithCrLfEnds();
+    void traceIsRotatedKeepingOneOldFile();
     void portThatDoesNotOpenIsReported();
     void vanishingPortTakesInstrumentsOfflineWithOneMessage();
     void parameterReadOpensSetupDialog();
@@ -640,6 +641,30 @@ void tst_InstrLink::traceHasItsLineFormatsWithCrLfEnds()
     QCOMPARE(lines.at(4).mid(20), QByteArray("Response:  P\r"));
     QCOMPARE(lines.at(5).mid(20), QByteArray("Send command:  A06ZP0\r"));
     QCOMPARE(lines.at(7).mid(20), QByteArray("Timeout:  \r"));
+}
+
+void tst_InstrLink::traceIsRotatedKeepingOneOldFile()
+{
+    QTemporaryDir dir;
+    CLinkTrace trace(dir.filePath(QLatin1String(TRACE_FILE)));
+    QCOMPARE(trace.OldPath(), dir.filePath(QStringLiteral("debug.1.txt")));
+    QCOMPARE(TRACE_ROTATE_BYTES, 10 * 1024 * 1024);
+    // "start connection" takes 38 bytes, each response line here 41: rotate past 100.
+    trace.SetRotateBytesForTests(100);
+    trace.Start();
+    trace.Response("reading1");
+    trace.Response("reading2"); // would make 120: rotated first
+    QCOMPARE(ReadFile(trace.OldPath()).size(), 79);
+    QVERIFY(ReadFile(trace.OldPath()).endsWith("Response:  reading1\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading2\r\n"));
+    for (int i = 3; i <= 6; ++i)
+        trace.Response("reading" + QByteArray::number(i));
+    // One old file only, of whole lines.
+    const QByteArray old = ReadFile(trace.OldPath());
+    QCOMPARE(old.size(), 82);
+    QVERIFY(old.contains("reading4\r\n") && old.endsWith("reading5\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading6\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 void tst_InstrLink::portThatDoesNotOpenIsReported()
