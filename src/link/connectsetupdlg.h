@@ -7,6 +7,7 @@ class IUserInterface;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -30,6 +31,7 @@ public:
     QComboBox* HostCombo() const { return m_pHost; }
     QLineEdit* IpPortEdit() const { return m_pIpPort; }
     QPushButton* OkButton() const { return m_pOk; }
+    QLabel* DeviceLabel() const { return m_pDevice; }
 
     void accept() override;
 
@@ -40,6 +42,7 @@ private:
     void LoadSettings();
     void OnModeClicked(QAbstractButton* button);
     void DisableAllWhenConnected();
+    void ShowDevice();
     int SelectedMode() const;
 
     CStratovueApp& m_app;
@@ -49,6 +52,7 @@ private:
     QRadioButton* m_pNetwork = nullptr;
     QRadioButton* m_pModem = nullptr;
     QComboBox* m_pPort = nullptr;
+    QLabel* m_pDevice = nullptr;
     QComboBox* m_pBaud = nullptr;
     QCheckBox* m_pServer = nullptr;
     QComboBox* m_pHost = nullptr;

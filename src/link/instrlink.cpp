@@ -641,10 +641,13 @@ void CInstrLink::HandlePing(const CCommand& command)
     SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
     if (m_phase == LinkPhase::Scanning && !m_bConnected) {
         SetConnectedFlag(true);
-        Q_EMIT ConnectionStatusChanged(QString::asprintf("Connected to COM%d %d 8,N,1",
-                                                         m_app.m_connConfig.m_nComPort,
-                                                         m_app.m_connConfig.m_nComBaudRate),
-                                       PANE_GREEN, PANE_CYAN);
+        // The device behind the port name follows, for the user who has to find it.
+        const int comPort = m_app.m_connConfig.m_nComPort;
+        Q_EMIT ConnectionStatusChanged(
+            QString::asprintf("Connected to COM%d %d 8,N,1", comPort,
+                              m_app.m_connConfig.m_nComBaudRate) +
+                QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort)),
+            PANE_GREEN, PANE_CYAN);
     }
     if (m_phase == LinkPhase::AddingInstrument) {
         const int address = command.GetAddress();
@@ -863,8 +866,10 @@ void CInstrLink::ConnectSerial()
     if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
         Q_EMIT ConnectingWindowVisible(false);
         Q_EMIT BusyChanged(false);
-        m_ui.Message(QString::asprintf("ERROR: Unable to open COM%d.", config.m_nComPort),
-                     MsgIcon::Error);
+        m_ui.Message(
+            PortOpenErrorText(config.m_nComPort, ComDevicePath(m_app.m_settings, config.m_nComPort),
+                              config.m_nComBaudRate, m_port.OpenError(), m_port.ErrorText()),
+            MsgIcon::Error);
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
 
+#include <QLabel>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void connectionSetupStoresTheChosenMode();
     void connectionSetupOnlyShowsWhileConnected();
     void connectionSetupRadiosSwitchTheControls();
+    void connectionSetupShowsTheDeviceOfEachPort();
     void connectionPaneShowsLongTextsWhole();
 
 private:
@@ -180,7 +182,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
 
     m_pFrame->Action(ID_CONNECT)->trigger();
     QTRY_VERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
     QCOMPARE(RuledStates(*m_pFrame), connectedStates);
@@ -222,7 +224,7 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     QCOMPARE(m_pUi->m_aQuestions.last(), QString("Confirm Exit?"));
     QVERIFY(m_pFrame->isVisible());
     QVERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
 
     m_pUi->m_bAnswer = true;
     QVERIFY(m_pFrame->close());
@@ -392,6 +394,19 @@ void tst_MainFrame::connectionSetupRadiosSwitchTheControls()
     QCOMPARE(dlg.PortCombo()->currentText(), QString("COM2"));
     QVERIFY(dlg.PortCombo()->isEnabled());
     QVERIFY(!dlg.IpPortEdit()->isEnabled());
+}
+
+void tst_MainFrame::connectionSetupShowsTheDeviceOfEachPort()
+{
+    WriteFile(m_pDir->filePath("Connection.ini"), "CONN_MODE=0\r\nCOM_PORT=2\r\n");
+    m_pApp->m_settings.m_mapComDevices.insert(2, "/dev/ttyUSB0");
+    CConnectSetupDlg dlg(*m_pApp, *m_pUi, false);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyUSB0"));
+    QCOMPARE(dlg.PortCombo()->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyUSB0"));
+    dlg.PortCombo()->setCurrentIndex(2);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyS2"));
+    dlg.PortCombo()->setEditText("COM9");
+    QCOMPARE(dlg.DeviceLabel()->text(), QString());
 }
 
 void tst_MainFrame::connectionPaneShowsLongTextsWhole()

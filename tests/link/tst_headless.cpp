@@ -70,7 +70,7 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
     QCOMPARE(fields.size(), 9);
     QCOMPARE(fields.at(0), QByteArray("007"));
     QVERIFY(fields.at(1).toDouble() != 0.0);
-    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1\n"));
+    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1 (/"));
     QVERIFY(err.contains("[STATUS] Disconnected\n"));
     QVERIFY(!err.contains("[ERROR]"));
     QFile netConfig(dir.filePath(QStringLiteral("NetConfig.ini")));
@@ -93,7 +93,11 @@ void tst_Headless::portThatDoesNotOpenIsReportedOnStderr()
     // It leaves by itself, well before --run-seconds, so a supervisor can start it again.
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("[ERROR] ERROR: Unable to open COM4.\n"));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY(err.contains("[ERROR] ERROR: Unable to open COM4. |  | Device: " +
+                         dir.filePath(QStringLiteral("no-such-device")).toLocal8Bit() +
+                         " | Reason: "));
+    QVERIFY(err.contains("Stratovue.ini names its device"));
 }
 
 QTEST_GUILESS_MAIN(tst_Headless)

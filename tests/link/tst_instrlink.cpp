@@ -99,6 +99,7 @@ private Q_SLOTS:
     void removeWithNothingSelectedIsRefused();
     void traceHasItsLineFormatsWithCrLfEnds();
     void traceIsRotatedKeepingOneOldFile();
+    void portThatDoesNotOpenIsReported_data();
     void portThatDoesNotOpenIsReported();
     void vanishingPortTakesInstrumentsOfflineWithOneMessage();
     void parameterReadOpensSetupDialog();
@@ -667,15 +668,47 @@ void tst_InstrLink::traceIsRotatedKeepingOneOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
+void tst_InstrLink::portThatDoesNotOpenIsReported_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("missing device")
+        << int(PortOpenError::NotFound) << "No such file or directory"
+        << "Check that the adapter is plugged in and that \"COM3=\" in Stratovue.ini names its "
+           "device (for example COM3=/dev/ttyUSB0).";
+    QTest::newRow("no permission") << int(PortOpenError::NoPermission) << "Permission denied"
+                                   << "Your user may not use this device. Add it to the group "
+                                      "\"dialout\" (sudo usermod -aG dialout $USER), then log "
+                                      "out and in again.";
+    QTest::newRow("busy") << int(PortOpenError::Busy) << "Device or resource busy"
+                          << "Another program is using the device (a terminal program, a modem "
+                             "manager or another Stratovue). Close it and connect again.";
+    QTest::newRow("bad baud rate")
+        << int(PortOpenError::BadBaudRate) << "unsupported baud rate 9600"
+        << "The baud rate 9600 is not one the line can take: choose 300 to 9600 baud in "
+           "Connection Setup.";
+    QTest::newRow("other") << int(PortOpenError::Other) << "Input/output error" << QString();
+}
+
 void tst_InstrLink::portThatDoesNotOpenIsReported()
 {
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QFETCH(QString, hint);
     SRig rig;
     rig.app.m_connConfig.m_nComPort = 3;
+    rig.app.m_settings.m_mapComDevices.insert(3, QStringLiteral("/dev/ttyUSB7"));
     rig.port.m_bRefuseOpen = true;
+    rig.port.m_eRefusal = PortOpenError(error);
+    rig.port.m_strRefusal = reason;
     QSignalSpy visible(rig.link.get(), &CInstrLink::ConnectingWindowVisible);
     rig.link->Connect();
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0), QStringLiteral("ERROR: Unable to open COM3."));
+    QString expected = "ERROR: Unable to open COM3.\n\nDevice: /dev/ttyUSB7\nReason: " + reason;
+    if (!hint.isEmpty())
+        expected += "\n\n" + hint;
+    QCOMPARE(rig.ui.m_aMessages.at(0), expected);
     QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
     QCOMPARE(visible.last().at(0).toBool(), false);
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
@@ -758,7 +791,8 @@ void tst_InstrLink::disconnectEmptiesEverything()
     rig.link->SetHooks(hooks);
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Connected to COM1 9600 8,N,1"));
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Connected to COM1 9600 8,N,1 (/dev/ttyS0)"));
     QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
     // The logger refusing to stop cancels the disconnect.
     QVERIFY(!rig.link->Disconnect());
