@@ -24,3 +24,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$JOBS")
+
+echo "== fuzzing: every parser of outside input, 20 s each (clang, libFuzzer, ASan + UBSan)"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSTRATOVUE_FUZZ=ON -DSTRATOVUE_TESTS=OFF -DSTRATOVUE_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$JOBS" --target fuzzers
+bash scripts/fuzz.sh 20
