@@ -3,6 +3,7 @@
 #include "app/guiuserinterface.h"
 #include "app/stratovueapp.h"
 #include "link/instrlink.h"
+#include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 
 #include <QAbstractButton>
@@ -115,6 +116,24 @@ private Q_SLOTS:
         rig.bus.m_mapInstruments[5].mapOverride.clear();
         QVERIFY(rig.WaitPolling(2));
         QCOMPARE(VisibleMessageBoxes(), 1);
+    }
+
+    // A recording file that cannot be written used to stop the bus with a box per reading.
+    void unwritableRecordingTellsOnceWhilePollingGoesOn()
+    {
+        SGuiRig rig;
+        rig.link->Connect();
+        QVERIFY(rig.WaitPolling());
+        CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+        QVERIFY(window);
+        window->SetProgramFolder(rig.dir.filePath(QStringLiteral("missing")) + QLatin1Char('/'));
+        window->SetRecording(true);
+        QVERIFY(rig.WaitPolling(5));
+        QCOMPARE(VisibleMessageBoxes(), 1);
+        QMessageBox* box = rig.ui.OpenMessageBoxes().first();
+        QVERIFY(box->text().startsWith("ERROR: Unable to open recording file."));
+        QVERIFY(box->text().contains("Instrument: Boiler (addr: 005)"));
+        QVERIFY(box->informativeText().isEmpty());
     }
 
     void repeatsAreCountedNotStacked()
