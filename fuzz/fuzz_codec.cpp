@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString text =
-        QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
     const int byte = HexToByte(text);
     if (byte < 0 || byte > 255)
         std::abort();
