@@ -177,6 +177,7 @@ void CInstrLink::SendCommand(const QByteArray& frame)
     m_port.Purge();
     m_pending.clear();
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_lastLine.clear();
     m_bLinePosted = false;
     m_port.Write(frame);
@@ -189,6 +190,7 @@ void CInstrLink::ResetReception()
     m_replyTimer.stop();
     m_bLineWanted = true;
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_port.Purge();
     m_pending.clear();
     m_lastLine.clear();
@@ -362,22 +364,19 @@ void CInstrLink::CollectBytes()
     int used = 0;
     while (m_bLineWanted && used < m_pending.size()) {
         const char c = m_pending.at(used++);
+        // A NUL is never part of an answer (firmware string ends, line noise): it is dropped
+        // and the reply noted as bad in the trace.
+        if (c == '\0') {
+            ++m_nLineNuls;
+            continue;
+        }
         m_lineBuffer += c;
         if (m_lineBuffer.size() >= LINE_BUFFER_LIMIT) {
             // The rest of the line, up to its line end, is thrown away with it: read as a line
             // of its own it would pass for the next answer.
             m_lineBuffer.clear();
             m_bLineCut = true;
-            if (!std::exchange(m_bOverflowTold, true)) {
-                // Told once a connection, after the bytes at hand are sorted out, as the
-                // reader did it beside the user-interface thread.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this]() {
-                        m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None);
-                    },
-                    Qt::QueuedConnection);
-            }
+            OnLineBufferFull();
         }
         if (c != '\r' && c != '\n')
             continue;
@@ -386,7 +385,10 @@ void CInstrLink::CollectBytes()
             m_lastLine.clear();
             continue;
         }
+        EndLineBufferFull();
         m_lastLine = m_lineBuffer.trimmed();
+        m_nLastLineNuls = m_nLineNuls;
+        m_nLineNuls = 0;
         m_lineBuffer.clear();
         m_bLineWanted = false;
         m_bLinePosted = true;
@@ -400,6 +402,42 @@ void CInstrLink::CollectBytes()
     m_pending.remove(0, used);
     if (m_pending.size() > PORT_QUEUE_SIZE)
         m_pending.truncate(PORT_QUEUE_SIZE);
+}
+
+QString CInstrLink::InstrumentNote(int address) const
+{
+    // The messages of the reading cycle say which instrument they are about.
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    const QString userCode =
+        index >= 0 ? m_app.m_aInstrStatus.GetAt(index).m_strUserCode : QString();
+    return QStringLiteral("\n\nInstrument: %1 (addr: %2)").arg(userCode, FormatAddress(address));
+}
+
+void CInstrLink::OnLineBufferFull()
+{
+    m_nOverflowBytes += LINE_BUFFER_LIMIT;
+    if (m_bBufferFull)
+        return;
+    // One report per episode: a device (or noise) sending without line ends fills the buffer
+    // again every 256 bytes until a line end comes, and a box per buffer would bury the user.
+    m_bBufferFull = true;
+    m_trace.Note(QStringLiteral("ERROR: Serial buffer full."));
+    // Shown after the bytes at hand are sorted out, as the reader did it beside the
+    // user-interface thread.
+    const QString text = QStringLiteral("ERROR: Serial buffer full.") +
+                         (m_pCurrent ? InstrumentNote(m_pCurrent->GetAddress()) : QString());
+    QMetaObject::invokeMethod(
+        this, [this, text]() { m_ui.Message(text, MsgIcon::None); }, Qt::QueuedConnection);
+}
+
+void CInstrLink::EndLineBufferFull()
+{
+    if (!m_bBufferFull)
+        return;
+    m_bBufferFull = false;
+    m_trace.Note(QStringLiteral("Serial buffer full: %1 bytes without a line end dropped")
+                     .arg(m_nOverflowBytes));
+    m_nOverflowBytes = 0;
 }
 
 void CInstrLink::OnPortLost(const QString& reason)
@@ -448,6 +486,9 @@ void CInstrLink::OnSerialLine()
     const QByteArray raw = cut ? QByteArray() : m_lastLine;
     if (!cut)
         m_trace.Response(raw);
+    if (m_nLastLineNuls > 0)
+        m_trace.Note(QStringLiteral("Bad response: %1 NUL byte(s) dropped").arg(m_nLastLineNuls));
+    m_nLastLineNuls = 0;
     if (!m_pCurrent)
         return;
     m_replyTimer.stop();
@@ -456,7 +497,9 @@ void CInstrLink::OnSerialLine()
         return;
     }
     if (raw.isEmpty()) {
-        m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
+        m_ui.Message(QStringLiteral("WARNING: Empty message received") +
+                         InstrumentNote(m_pCurrent->GetAddress()),
+                     MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
         if (m_pCurrent)
             OnReplyTimeout();
@@ -497,10 +540,12 @@ void CInstrLink::OnSerialLine()
         return;
     }
     if (raw.at(0) == '#') {
-        const QString message = QString::asprintf(
-            "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
-            command.GetParam().toLatin1().constData());
         const int address = command.GetAddress();
+        const QString message =
+            QString::asprintf(
+                "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
+                command.GetParam().toLatin1().constData()) +
+            InstrumentNote(address);
         DropCurrent();
         // Nothing else would queue the next reading: without this the cycle stops for good.
         // An instrument that answers every reading so is told of once, not every cycle.
@@ -752,10 +797,13 @@ void CInstrLink::HandlePing(const CCommand& command)
     SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
     if (m_phase == LinkPhase::Scanning && !m_bConnected) {
         SetConnectedFlag(true);
-        Q_EMIT ConnectionStatusChanged(QString::asprintf("Connected to COM%d %d 8,N,1",
-                                                         m_app.m_connConfig.m_nComPort,
-                                                         m_app.m_connConfig.m_nComBaudRate),
-                                       PANE_GREEN, PANE_CYAN);
+        // The device behind the port name follows, for the user who has to find it.
+        const int comPort = m_app.m_connConfig.m_nComPort;
+        Q_EMIT ConnectionStatusChanged(
+            QString::asprintf("Connected to COM%d %d 8,N,1", comPort,
+                              m_app.m_connConfig.m_nComBaudRate) +
+                QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort)),
+            PANE_GREEN, PANE_CYAN);
     }
     if (m_phase == LinkPhase::AddingInstrument) {
         const int address = command.GetAddress();
@@ -1013,11 +1061,15 @@ void CInstrLink::ConnectSerial()
     const CConnConfig& config = m_app.m_connConfig;
     m_port.Close();
     m_bPortLost = false;
+    m_bBufferFull = false;
+    m_nOverflowBytes = 0;
     if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
         Q_EMIT ConnectingWindowVisible(false);
         Q_EMIT BusyChanged(false);
-        m_ui.Message(QString::asprintf("ERROR: Unable to open COM%d.", config.m_nComPort),
-                     MsgIcon::Error);
+        m_ui.Message(
+            PortOpenErrorText(config.m_nComPort, ComDevicePath(m_app.m_settings, config.m_nComPort),
+                              config.m_nComBaudRate, m_port.OpenError(), m_port.ErrorText()),
+            MsgIcon::Error);
         return;
     }
 
@@ -1026,7 +1078,6 @@ void CInstrLink::ConnectSerial()
     m_pDetached.reset();
     m_bLinePosted = false;
     m_bLineCut = false;
-    m_bOverflowTold = false;
     m_nPollPos = 0;
     m_nParamReadAddress = -1;
     m_setWrongReadingTold.clear();

@@ -192,6 +192,9 @@ private:
     void OnPortReadyRead();
     void OnPortLost(const QString& reason);
     void CollectBytes();
+    void OnLineBufferFull();
+    QString InstrumentNote(int address) const;
+    void EndLineBufferFull();
     void OnSerialLine();
     void QueueNextReading();
     void Completion();
@@ -254,7 +257,6 @@ private:
     // The line in collection ran over the buffer: the rest of it up to its line end is thrown
     // away and the reply counts as a bad one.
     bool m_bLineCut = false;
-    bool m_bOverflowTold = false;
     // Bring-up: instruments whose bring-up runs, and those whose user-code answer is still to
     // come; the scan's bring-up lasts until the end of its unit pass.
     QSet<int> m_setBringUp;
@@ -266,6 +268,12 @@ private:
     QSet<int> m_setWrongReadingTold;
     // NetConfig.ini as the scan read it.
     SNetConfigContent m_netConfig;
+    // NUL bytes dropped from the line being collected, and from the last line.
+    int m_nLineNuls = 0;
+    int m_nLastLineNuls = 0;
+    // A buffer-full episode: from the first overflow to the next line end.
+    bool m_bBufferFull = false;
+    qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
     QTimer m_sendTimer;
     QTimer m_replyTimer;

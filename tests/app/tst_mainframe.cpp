@@ -9,6 +9,7 @@
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
 
+#include <QLabel>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void connectionSetupRadiosSwitchTheControls();
     void connectionSetupChecksWhatIsTyped_data();
     void connectionSetupChecksWhatIsTyped();
+    void connectionSetupShowsTheDeviceOfEachPort();
     void connectionPaneShowsLongTextsWhole();
 
 private:
@@ -188,7 +190,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
 
     m_pFrame->Action(ID_CONNECT)->trigger();
     QTRY_VERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
     QCOMPARE(RuledStates(*m_pFrame), connectedStates);
@@ -260,7 +262,7 @@ void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup()
     QCOMPARE(FileLines(path).mid(0, 3),
              (QStringList{"CONN_MODE=0", "COM_PORT=1", "COM_BAUDRATE=9600"}));
     QTRY_VERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 ("));
 }
 
 void tst_MainFrame::exitWhileRecordingOffersToSaveTheData()
@@ -334,7 +336,7 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     QCOMPARE(m_pUi->m_aQuestions.last(), QString("Confirm Exit?"));
     QVERIFY(m_pFrame->isVisible());
     QVERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
 
     m_pUi->m_bAnswer = true;
     QVERIFY(m_pFrame->close());
@@ -652,6 +654,17 @@ void tst_MainFrame::connectionSetupChecksWhatIsTyped()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), stored);
     }
+}
+
+void tst_MainFrame::connectionSetupShowsTheDeviceOfEachPort()
+{
+    WriteFile(m_pDir->filePath("Connection.ini"), "CONN_MODE=0\r\nCOM_PORT=2\r\n");
+    m_pApp->m_settings.m_mapComDevices.insert(2, "/dev/ttyUSB0");
+    CConnectSetupDlg dlg(*m_pApp, *m_pUi, false);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyUSB0"));
+    QCOMPARE(dlg.PortCombo()->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyUSB0"));
+    dlg.PortCombo()->setCurrentIndex(2);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyS2"));
 }
 
 void tst_MainFrame::connectionPaneShowsLongTextsWhole()

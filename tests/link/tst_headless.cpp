@@ -110,7 +110,7 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
     QCOMPARE(fields.at(2), unit);
     QVERIFY(fields.at(3).toDouble() != 0.0);
     QCOMPARE(fields.at(8), QByteArray()); // a KT7300.3 has no pressure
-    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1\n"));
+    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1 (/"));
     QVERIFY(err.contains("[STATUS] Disconnected\n"));
     QVERIFY(!err.contains("[ERROR]"));
     QFile netConfig(dir.filePath(QStringLiteral("NetConfig.ini")));
@@ -129,7 +129,11 @@ void tst_Headless::portThatDoesNotOpenIsReportedOnStderr()
     int exitCode = -1;
     const QByteArray err = RunUntilItEnds(dir.path(), &exitCode);
     QCOMPARE(exitCode, 2);
-    QVERIFY2(err.contains("[ERROR] Unable to open COM4."), err.constData());
+    QVERIFY2(err.contains("[ERROR] Unable to open COM4. |  | Device: " +
+                          dir.filePath(QStringLiteral("no-such-device")).toLocal8Bit() +
+                          " | Reason: "),
+             err.constData());
+    QVERIFY(err.contains("Stratovue.ini names its device"));
     QVERIFY(!err.contains("ERROR: "));
 }
 

@@ -4,6 +4,7 @@
 #include "link/instrlink.h"
 #include "link/linktrace.h"
 #include "monitor/displayinstr.h"
+#include "registry/channels.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
 #include "wireorder.h"
@@ -100,12 +101,16 @@ private Q_SLOTS:
     void modeQueryRefusedFiveTimesIsDropped();
     void whatIsNotAReadingIsRetriedNeverShown_data();
     void whatIsNotAReadingIsRetriedNeverShown();
+    void floodWithoutLineEndIsOneEpisode();
+    void nulBytesAreDroppedAndTheReplyNotedBad();
     void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
     void networkCheckAsksForMissingInstrument_data();
     void networkCheckAsksForMissingInstrument();
     void addAndRemoveInstrument();
     void removeWithNothingSelectedIsRefused();
     void traceHasItsLineFormatsWithCrLfEnds();
+    void traceIsRotatedKeepingOneOldFile();
+    void portThatDoesNotOpenIsReported_data();
     void portThatDoesNotOpenIsReported();
     void vanishingPortTakesInstrumentsOfflineWithOneMessage();
     void parameterReadOpensSetupDialog();
@@ -363,10 +368,12 @@ void tst_InstrLink::questionAndHashRepliesPerKind_data()
                "WARNING Instrument005: Command not recognized.\n\n(Command = 15 ,param = E)");
     QTest::newRow("# to a reading is reported")
         << QByteArray("S2") << QByteArray("#")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
+                          "\n\nInstrument: Boiler (addr: 005)");
     QTest::newRow("# to the user code")
         << QByteArray("G2") << QByteArray("#E")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )"
+                          "\n\nInstrument: Boiler (addr: 005)");
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind()
@@ -452,11 +459,79 @@ void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown()
     CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
     QCOMPARE(window->m_strField[0], QStringLiteral("12.3"));
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
-    QCOMPARE(rig.ui.m_aMessages,
-             overflow ? QStringList{"ERROR: Serial buffer full."} : QStringList());
+    // Each spoilt answer is an episode of its own, told with the instrument it concerns.
+    const QString full =
+        QStringLiteral("ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)");
+    const QStringList expected = overflow ? QStringList{full, full} : QStringList();
+    QCOMPARE(rig.ui.m_aMessages, expected);
     const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
     QCOMPARE(trace.count(" Bad reply: Instr(5) Command READ_CH param 0 : "), 2);
     QVERIFY(!trace.contains("Response:  21.0$1013.2"));
+}
+
+void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    // 2 MiB without a line end, as a babbling device sends it, in the port's chunks, with
+    // the event loop turning between them; the link keeps asking meanwhile.
+    rig.bus.m_mapInstruments[5].bSilent = true;
+    // Once two more frames went out, no answer of the busy bus is on its way any more.
+    const int written = rig.port.WrittenData().size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= written + 2, kWaitMs);
+    const QByteArray chunk(4096, 'x');
+    for (int sent = 0; sent < 2 * 1024 * 1024; sent += chunk.size()) {
+        rig.port.FeedReceived(chunk);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 1, kWaitMs);
+    QCOMPARE(rig.ui.m_aMessages,
+             QStringList{"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)"});
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::None);
+    // The episode ends with the next line; the trace tells how much was dropped.
+    rig.bus.m_mapInstruments[5].bSilent = false;
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count("ERROR: Serial buffer full."), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("Serial buffer full: \\d+ bytes without a line end "
+                                              "dropped\r\n"))
+                .match(QString::fromLatin1(trace))
+                .hasMatch());
+    // A second flood is a second episode.
+    for (int i = 0; i < 4; ++i)
+        rig.port.FeedReceived(chunk);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
+}
+
+void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
+    rig.link->AddCommand(5, GET_INSTR_MODEL);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
+                              QStringLiteral("KT7300.2"), kWaitMs);
+    QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
+    QByteArray reading("_12.3$_45.6$7.8$1013$0.5$$$$");
+    reading.replace('_', '\0');
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = reading;
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QTRY_VERIFY_WITH_TIMEOUT(decoded.count() >= 2, kWaitMs);
+    const QStringList fields = decoded.last().at(1).toStringList();
+    QCOMPARE(fields.mid(0, 3), QStringList({"12.3", "45.6", "7.8"}));
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QVERIFY(trace.contains("Response:  MKT7300.2\r\n"));
+    QVERIFY(trace.contains("Bad response: 1 NUL byte(s) dropped\r\n"));
+    QVERIFY(trace.contains("Bad response: 2 NUL byte(s) dropped\r\n"));
+    QVERIFY(!trace.contains('\0'));
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
 void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
@@ -475,7 +550,9 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
     QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
+        rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")),
+        kWaitMs);
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -603,15 +680,71 @@ void tst_InstrLink::traceHasItsLineFormatsWithCrLfEnds()
     QCOMPARE(lines.at(7).mid(20), QByteArray("Timeout:  \r"));
 }
 
+void tst_InstrLink::traceIsRotatedKeepingOneOldFile()
+{
+    QTemporaryDir dir;
+    CLinkTrace trace(dir.filePath(QLatin1String(TRACE_FILE)));
+    QCOMPARE(trace.OldPath(), dir.filePath(QStringLiteral("debug.1.txt")));
+    QCOMPARE(TRACE_ROTATE_BYTES, 10 * 1024 * 1024);
+    // "start connection" takes 38 bytes, each response line here 41: rotate past 100.
+    trace.SetRotateBytesForTests(100);
+    trace.Start();
+    trace.Response("reading1");
+    trace.Response("reading2"); // would make 120: rotated first
+    QCOMPARE(ReadFile(trace.OldPath()).size(), 79);
+    QVERIFY(ReadFile(trace.OldPath()).endsWith("Response:  reading1\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading2\r\n"));
+    for (int i = 3; i <= 6; ++i)
+        trace.Response("reading" + QByteArray::number(i));
+    // One old file only, of whole lines.
+    const QByteArray old = ReadFile(trace.OldPath());
+    QCOMPARE(old.size(), 82);
+    QVERIFY(old.contains("reading4\r\n") && old.endsWith("reading5\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading6\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void tst_InstrLink::portThatDoesNotOpenIsReported_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("missing device")
+        << int(PortOpenError::NotFound) << "No such file or directory"
+        << "Check that the adapter is plugged in and that \"COM3=\" in Stratovue.ini names its "
+           "device (for example COM3=/dev/ttyUSB0).";
+    QTest::newRow("no permission") << int(PortOpenError::NoPermission) << "Permission denied"
+                                   << "Your user may not use this device. Add it to the group "
+                                      "\"dialout\" (sudo usermod -aG dialout $USER), then log "
+                                      "out and in again.";
+    QTest::newRow("busy") << int(PortOpenError::Busy) << "Device or resource busy"
+                          << "Another program is using the device (a terminal program, a modem "
+                             "manager or another Stratovue). Close it and connect again.";
+    QTest::newRow("bad baud rate")
+        << int(PortOpenError::BadBaudRate) << "unsupported baud rate 9600"
+        << "The baud rate 9600 is not one the line can take: choose 300 to 9600 baud in "
+           "Connection Setup.";
+    QTest::newRow("other") << int(PortOpenError::Other) << "Input/output error" << QString();
+}
+
 void tst_InstrLink::portThatDoesNotOpenIsReported()
 {
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QFETCH(QString, hint);
     SRig rig;
     rig.app.m_connConfig.m_nComPort = 3;
+    rig.app.m_settings.m_mapComDevices.insert(3, QStringLiteral("/dev/ttyUSB7"));
     rig.port.m_bRefuseOpen = true;
+    rig.port.m_eRefusal = PortOpenError(error);
+    rig.port.m_strRefusal = reason;
     QSignalSpy visible(rig.link.get(), &CInstrLink::ConnectingWindowVisible);
     rig.link->Connect();
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0), QStringLiteral("ERROR: Unable to open COM3."));
+    QString expected = "ERROR: Unable to open COM3.\n\nDevice: /dev/ttyUSB7\nReason: " + reason;
+    if (!hint.isEmpty())
+        expected += "\n\n" + hint;
+    QCOMPARE(rig.ui.m_aMessages.at(0), expected);
     QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
     QCOMPARE(visible.last().at(0).toBool(), false);
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
@@ -689,7 +822,8 @@ void tst_InstrLink::disconnectEmptiesEverything()
     rig.link->SetHooks(hooks);
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Connected to COM1 9600 8,N,1"));
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Connected to COM1 9600 8,N,1 (/dev/ttyS0)"));
     QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
     // The logger refusing to stop cancels the disconnect.
     QVERIFY(!rig.link->Disconnect());
@@ -1015,7 +1149,8 @@ void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
     QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
     QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:S2")) >= 4, kWaitMs);
     const QString told =
-        QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+        QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
+                       "\n\nInstrument: Boiler (addr: 005)");
     QCOMPARE(rig.ui.m_aMessages, QStringList({told}));
     // The other one is read every cycle meanwhile.
     QVERIFY(readings.count() >= 3);

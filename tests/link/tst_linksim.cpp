@@ -140,14 +140,15 @@ void tst_LinkSim::faultyRepliesAreReportedAndTheLinkGoesOn_data()
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("hash to a setting")
         << "fault 5 hash count=1 cmd=W2" << int(SET_PRINT_TYPE)
-        << QStringList{"WARNING : WRONG INSTR STATUS Received.\n\n(Command = 10 ,param = )"};
+        << QStringList{"WARNING : WRONG INSTR STATUS Received.\n\n(Command = 10 ,param = )"
+                       "\n\nInstrument: Boiler (addr: 005)"};
     QTest::newRow("query to a reset")
         << "fault 5 query count=1 cmd=K1" << int(RESET_MAX_MIN_AVG)
         << QStringList{
                "WARNING Instrument005: Command not recognized.\n\n(Command = 22 ,param = )"};
     QTest::newRow("255 characters overflow the line buffer")
         << "fault 5 long=255 count=1 cmd=G1" << int(GET_SERIAL_NUM)
-        << QStringList{"ERROR: Serial buffer full."};
+        << QStringList{"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)"};
     QTest::newRow("blank lines before the answer are skipped")
         << "fault 5 blank=3 count=1 cmd=G1" << int(GET_SERIAL_NUM) << QStringList{};
     QTest::newRow("garbage in front of a reading is asked for again")
