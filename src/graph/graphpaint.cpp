@@ -253,13 +253,9 @@ void DrawPath(QPainter& painter, const SSeriesPath& path, const QColor& color)
     painter.setPen(CosmeticPen(color));
     // Each segment is drawn whole, both end pixels included, as a line of its own: a polyline
     // leaves the tip of a sharp turn to chance, and the turns are what reduction reorders.
-    if (path.aLine.size() > 1) {
-        std::vector<QLine> aSegments;
-        aSegments.reserve(path.aLine.size() - 1);
-        for (size_t i = 1; i < path.aLine.size(); ++i)
-            aSegments.emplace_back(path.aLine[i - 1], path.aLine[i]);
-        painter.drawLines(aSegments.data(), int(aSegments.size()));
-    }
+    painter.drawLines(path.aSegments.data(), int(path.aSegments.size()));
+    for (const QRect& rcBar : path.aBars)
+        painter.fillRect(rcBar, color);
     for (const QRect& rcMark : path.aMarks)
         painter.fillRect(rcMark, color);
 }
@@ -283,17 +279,19 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
          pGraph = data.GetNextGraph(nPos)) {
         if (!pGraph->IsVisible() || pGraph->GetSize() == 0)
             continue;
-        qsizetype nFirst = 0;
-        qsizetype nLast = pGraph->GetSize();
-        if (bReduce && pGraph->IsOrdered()) {
+        SSeriesSpan span;
+        span.pPoints = pGraph->GetData();
+        span.nLast = pGraph->GetSize();
+        span.bOrdered = pGraph->IsOrdered();
+        if (bReduce && span.bOrdered) {
+            span.pSummary = &pGraph->GetSummary();
             // Columns just outside the panel cannot show anything; skip whole stretches.
-            const auto range = VisiblePointRange(pGraph->GetData(), pGraph->GetSize(), maps.mapX,
+            const auto range = VisiblePointRange(span.pPoints, span.nLast, maps.mapX,
                                                  rc.left() - m.nMarkHalf, rc.right() + m.nMarkHalf);
-            nFirst = range.first;
-            nLast = range.second;
+            span.nFirst = range.first;
+            span.nLast = range.second;
         }
-        BuildSeriesPath(pGraph->GetData() + nFirst, nLast - nFirst, maps.mapX, maps.mapY, bLines,
-                        bMarks, m.nMarkHalf, bReduce, pGraph->IsOrdered(), path);
+        BuildSeriesPath(span, maps.mapX, maps.mapY, bLines, bMarks, m.nMarkHalf, bReduce, path);
         DrawPath(painter, path, ToColor(pGraph->GetColor()));
     }
 
@@ -325,20 +323,28 @@ QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data
         return QRect();
     const SGraphMetrics m = GraphMetrics(painter.device());
     const SPanelMaps maps = PanelMaps(rc, view);
-    const qsizetype nFirst = std::max(0, nIndex - 1);
+    // The segment starts at the last point before it that is drawn at all.
+    const SGraphPoint* pPoints = pGraph->GetData();
+    qsizetype nFirst = nIndex - 1;
+    while (nFirst >= 0 && !(std::isfinite(pPoints[nFirst].x) && std::isfinite(pPoints[nFirst].y)))
+        --nFirst;
+    nFirst = std::max<qsizetype>(nFirst, 0);
+    SSeriesSpan span;
+    span.pPoints = pPoints;
+    span.nFirst = nFirst;
+    span.nLast = nIndex + 1;
     SSeriesPath path;
-    BuildSeriesPath(pGraph->GetData() + nFirst, nIndex - nFirst + 1, maps.mapX, maps.mapY,
-                    !view.HasFlag(GF_MARKS_ONLY), view.HasFlag(GF_POINT_MARKS), m.nMarkHalf, false,
-                    false, path);
-    if (nFirst < nIndex && !path.aMarks.empty())
+    BuildSeriesPath(span, maps.mapX, maps.mapY, !view.HasFlag(GF_MARKS_ONLY),
+                    view.HasFlag(GF_POINT_MARKS), m.nMarkHalf, false, path);
+    if (nFirst < nIndex && path.aMarks.size() > 1)
         path.aMarks.erase(path.aMarks.begin()); // the earlier point has its mark already
     painter.save();
     painter.setClipRect(rc);
     DrawPath(painter, path, ToColor(pGraph->GetColor()));
     painter.restore();
     QRect rcDirty;
-    for (const QPoint& pt : path.aLine)
-        rcDirty |= QRect(pt, QSize(1, 1));
+    for (const QLine& line : path.aSegments)
+        rcDirty |= QRect(line.p1(), line.p2()).normalized();
     for (const QRect& rcMark : path.aMarks)
         rcDirty |= rcMark;
     return rcDirty.adjusted(-1, -1, 1, 1) & rc;

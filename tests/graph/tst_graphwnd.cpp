@@ -62,6 +62,8 @@ class TestGraphWnd : public QObject
 private Q_SLOTS:
     void reducedDrawingMatchesEveryPoint_data();
     void reducedDrawingMatchesEveryPoint();
+    void summaryDrawingMatchesEveryPoint_data();
+    void summaryDrawingMatchesEveryPoint();
     void gridOnlyWithAxisLines();
     void marksOnlyLeavesOutTheLines();
     void newLastPointDrawsOneMoreSegment();
@@ -130,6 +132,110 @@ void TestGraphWnd::reducedDrawingMatchesEveryPoint()
     const QImage imgEvery = PaintedPanel(data, view, size, false);
     QVERIFY(CountColor(imgReduced, qRgb(255, 255, 255)) < size.width() * size.height());
     QCOMPARE(imgReduced, imgEvery);
+}
+
+// A long log as the summaries see it: a wandering value with a day cycle, status texts read
+// as -999, damaged cells (single NaN and a run of them); the second series jumps between two
+// levels, so that its columns hold rows no mark covers.
+const CGraphData& LongLog()
+{
+    static CGraphData* s_pData = [] {
+        auto* pData = new CGraphData(4);
+        QRandomGenerator rng(99);
+        for (int s = 0; s < 2; ++s) {
+            const int nSlot =
+                pData->AddGraph(MakeGraphRgb(200 * s, 40, 255 - 200 * s), "s", false, true, false);
+            double y = 20;
+            for (int i = 0; i < 90000; ++i) {
+                y += rng.bounded(0.2) - 0.1;
+                double v = s == 0 ? y + 5 * std::sin(i * 2 * M_PI / 1440)
+                                  : 20 + ((i / 3) % 2 ? 1.2 : 0) + rng.bounded(0.1);
+                if (i % 4999 == 17)
+                    v = -999;
+                if (i % 7001 == 5 || (i >= 30000 && i < 30300))
+                    v = qQNaN();
+                pData->AddPoint(nSlot, i, v, false);
+            }
+        }
+        return pData;
+    }();
+    return *s_pData;
+}
+
+void TestGraphWnd::summaryDrawingMatchesEveryPoint_data()
+{
+    QTest::addColumn<quint32>("nFlags");
+    QTest::addColumn<double>("dXFrom");
+    QTest::addColumn<double>("dXTo");
+    QTest::addColumn<bool>("bCutY"); // y range through the middle of the values, spikes off it
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("nDpi");
+    const quint32 MARKS = GF_POINT_MARKS;
+    const quint32 ONLY = GF_POINT_MARKS | GF_MARKS_ONLY;
+    const quint32 GRID = GF_AXIS_LINES;
+    QTest::newRow("fitted, lines") << 0u << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks") << MARKS << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks only") << ONLY << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks, y cut")
+        << MARKS << 0.0 << 89999.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("fitted, narrow odd panel, marks")
+        << MARKS << 0.0 << 89999.0 << false << QSize(61, 97) << 96;
+    QTest::newRow("1/100, marks and grid")
+        << (MARKS | GRID) << 40000.0 << 40900.0 << false << QSize(241, 121) << 96;
+    QTest::newRow("1/100, marks, y cut")
+        << MARKS << 20000.0 << 20900.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("1/3000, marks") << MARKS << 40000.0 << 40030.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("1/3000, lines, y cut")
+        << 0u << 29990.0 << 30320.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("off-grid, lines, y cut")
+        << 0u << 12345.67 << 23456.78 << true << QSize(239, 131) << 96;
+    QTest::newRow("off-grid, marks only, y cut")
+        << ONLY << 12345.67 << 23456.78 << true << QSize(239, 131) << 96;
+    QTest::newRow("600 dpi, fitted, marks")
+        << MARKS << 0.0 << 89999.0 << false << QSize(500, 400) << 600;
+    QTest::newRow("600 dpi, 1/100, marks only, y cut")
+        << ONLY << 60000.0 << 60900.0 << true << QSize(500, 400) << 600;
+}
+
+void TestGraphWnd::summaryDrawingMatchesEveryPoint()
+{
+    QFETCH(quint32, nFlags);
+    QFETCH(double, dXFrom);
+    QFETCH(double, dXTo);
+    QFETCH(bool, bCutY);
+    QFETCH(QSize, size);
+    QFETCH(int, nDpi);
+    const CGraphData& data = LongLog();
+    double x1, x2, y1, y2;
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    // NaN is left out of the bounds; the spikes are not.
+    QCOMPARE(y1, -999.0);
+    QVERIFY(y2 < 200);
+    CGraphViewState view;
+    if (bCutY) {
+        // A band around the values where the view starts: the spikes and the far wanderings
+        // lie off it.
+        const CGraphProps* pGraph = data.GetGraph(0);
+        int i = int(dXFrom);
+        while (std::isnan(pGraph->GetPoint(i).y) || pGraph->GetPoint(i).y < -900)
+            ++i;
+        y1 = pGraph->GetPoint(i).y - 6;
+        y2 = pGraph->GetPoint(i).y + 6;
+    }
+    view.SetRange(dXFrom, dXTo, y1, y2, false);
+    view.SetFlags(nFlags, false);
+    auto paint = [&](bool bReduce) {
+        QImage img(size, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(nDpi / 0.0254));
+        img.setDotsPerMeterY(qRound(nDpi / 0.0254));
+        img.fill(Qt::gray);
+        QPainter painter(&img);
+        PaintPanel(painter, img.rect(), data, view, bReduce);
+        return img;
+    };
+    const QImage imgReduced = paint(true);
+    QVERIFY(CountColor(imgReduced, qRgb(255, 255, 255)) < size.width() * size.height() - 100);
+    QCOMPARE(imgReduced, paint(false));
 }
 
 void TestGraphWnd::gridOnlyWithAxisLines()

@@ -1,0 +1,98 @@
+#include "graph/pointsummary.h"
+
+#include "graph/graphprops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+SYRange EmptyYRange()
+{
+    return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+}
+
+namespace {
+void Join(SYRange& r, const SYRange& other)
+{
+    r.dLow = std::min(r.dLow, other.dLow);
+    r.dHigh = std::max(r.dHigh, other.dHigh);
+}
+
+constexpr qsizetype FANOUT = CPointSummary::FANOUT;
+} // namespace
+
+qsizetype CPointSummary::NodeSpan(int nLevel)
+{
+    qsizetype n = 1;
+    for (int l = 0; l < nLevel; ++l)
+        n *= FANOUT;
+    return n;
+}
+
+void CPointSummary::Invalidate(qsizetype nIndex)
+{
+    m_nValid = std::min(m_nValid, std::max<qsizetype>(0, nIndex));
+}
+
+void CPointSummary::Clear()
+{
+    m_aLevels.clear();
+    m_aLevels.shrink_to_fit();
+    m_nValid = 0;
+    m_nCount = 0;
+}
+
+void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
+{
+    if (m_nValid == nCount && m_nCount == nCount)
+        return;
+    // Level by level: the first stale node, the new node count, then the stale nodes anew.
+    qsizetype nDirty = std::min(m_nValid, nCount);
+    qsizetype nBelow = nCount; // entries of the level below
+    int nLevel = 0;
+    while (nBelow > FANOUT) {
+        const qsizetype nNodes = (nBelow + FANOUT - 1) / FANOUT;
+        if (int(m_aLevels.size()) <= nLevel)
+            m_aLevels.emplace_back();
+        std::vector<SYRange>& aNodes = m_aLevels[size_t(nLevel)];
+        aNodes.resize(size_t(nNodes));
+        const qsizetype nFirstNode = nDirty / FANOUT;
+        for (qsizetype k = nFirstNode; k < nNodes; ++k) {
+            SYRange r = EmptyYRange();
+            const qsizetype nStart = k * FANOUT;
+            const qsizetype nEnd = std::min(nBelow, nStart + FANOUT);
+            if (nLevel == 0) {
+                for (qsizetype i = nStart; i < nEnd; ++i)
+                    WidenYRange(r, pPoints[i].y);
+            } else {
+                const std::vector<SYRange>& aChildren = m_aLevels[size_t(nLevel - 1)];
+                for (qsizetype i = nStart; i < nEnd; ++i)
+                    Join(r, aChildren[size_t(i)]);
+            }
+            aNodes[size_t(k)] = r;
+        }
+        nDirty = nFirstNode;
+        nBelow = nNodes;
+        ++nLevel;
+    }
+    m_aLevels.resize(size_t(nLevel));
+    m_nValid = nCount;
+    m_nCount = nCount;
+}
+
+SYRange CPointSummary::Range(const SGraphPoint* pPoints, qsizetype nFirst, qsizetype nLast) const
+{
+    SYRange r = EmptyYRange();
+    ForEachPiece(
+        nFirst, nLast, [&](qsizetype i) { WidenYRange(r, pPoints[i].y); },
+        [&](int nLevel, qsizetype k) { Join(r, GetNode(nLevel, k)); });
+    return r;
+}
+
+qsizetype CPointSummary::GetBytes() const
+{
+    qsizetype n = 0;
+    for (const auto& aNodes : m_aLevels)
+        n += qsizetype(aNodes.capacity() * sizeof(SYRange));
+    return n;
+}
