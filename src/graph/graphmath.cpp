@@ -167,9 +167,44 @@ QString TimeLabelText(const QString& strFull, int nTimeFormat)
     }
 }
 
+int LabelStride(int nTimeFormat)
+{
+    return nTimeFormat == TIME_FORMAT_DATE_TIME ? 5 : 3;
+}
+
 bool IsLabelledTick(int nTick, int nTimeFormat)
 {
-    return nTick % (nTimeFormat == TIME_FORMAT_DATE_TIME ? 5 : 3) == 0;
+    return nTick % LabelStride(nTimeFormat) == 0;
+}
+
+SAxisTicks RowTicks(double a, double b, int nTickCount, int nExponent)
+{
+    SAxisTicks ticks;
+    ticks.nExponent = nExponent;
+    if (!std::isfinite(a) || !std::isfinite(b) || a == b || nTickCount <= 0)
+        return ticks;
+    const double dTarget = std::fabs(b - a) / nTickCount;
+    double dStep = 1;
+    for (double dDecade = 1; dDecade < 1e300; dDecade *= 10) {
+        const double aSteps[3] = {dDecade, 2 * dDecade, 5 * dDecade};
+        const double* pStep =
+            std::find_if(aSteps, aSteps + 3, [&](double d) { return d >= dTarget * (1 - 1e-12); });
+        if (pStep != aSteps + 3) {
+            dStep = *pStep;
+            break;
+        }
+    }
+    ticks.dStep = dStep * std::pow(10.0, -nExponent);
+    const double dDir = b >= a ? 1.0 : -1.0;
+    // The first whole multiple of the step at or after a, going towards b.
+    double m = dDir > 0 ? std::ceil(a / dStep) : std::floor(a / dStep);
+    for (int i = 0; i < MAX_TICKS; ++i, m += dDir) {
+        const double v = m * dStep;
+        if (dDir > 0 ? v > b : v < b)
+            break;
+        ticks.aValues.push_back(v);
+    }
+    return ticks;
 }
 
 QString LabelCell(const QAbstractItemModel* pLabels, int nRow, int nColumn)
@@ -181,12 +216,13 @@ QString LabelCell(const QAbstractItemModel* pLabels, int nRow, int nColumn)
 
 std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat,
                                         const QAbstractItemModel* pLabels,
-                                        const std::function<bool(int, const QString&)>& bFits)
+                                        const std::function<bool(int, const QString&)>& bFits,
+                                        int nStride)
 {
     std::vector<SXLabel> aLabels;
     for (size_t i = 0; i < ticks.aValues.size(); ++i) {
         const int nTick = int(i);
-        if (!IsLabelledTick(nTick, nTimeFormat))
+        if (nStride > 0 ? nTick % nStride != 0 : !IsLabelledTick(nTick, nTimeFormat))
             continue;
         if (bFits && !bFits(nTick, TickNumberText(ticks.aValues[i], ticks.nExponent)))
             continue;

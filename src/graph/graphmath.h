@@ -77,10 +77,20 @@ struct SXLabel
     int nRow;
     QString strText;
 };
-// Labels of the horizontal ruler; bFits tells whether the numeric label of tick i fits.
+// Labels of the horizontal ruler; bFits tells whether the numeric label of tick i fits. Every
+// nStride-th tick is a candidate, or (nStride 0) every fifth or third by the time format.
 std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat,
                                         const QAbstractItemModel* pLabels,
-                                        const std::function<bool(int, const QString&)>& bFits);
+                                        const std::function<bool(int, const QString&)>& bFits,
+                                        int nStride = 0);
+// Tick stride of labelled ticks for a time format: 5 for date and time, else 3.
+int LabelStride(int nTimeFormat);
+
+// Ticks of a time axis zoomed in so far that the usual ticks (never closer than 0.1 in the
+// axis's scaled units) would leave it without labels: on whole rows, at a step of 1, 2, 5, 10,
+// 20 ... rows, the first not below |a - b| / nTickCount. nExponent is kept for the labels'
+// placement.
+SAxisTicks RowTicks(double a, double b, int nTickCount, int nExponent);
 
 // Tooltip text for a row: the time, then the shown channels' values.
 QString BuildTooltipText(const QAbstractItemModel* pLabels, int nRow, int nTimeFormat,

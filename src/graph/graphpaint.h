@@ -35,9 +35,19 @@ struct SGraphLayout
 // The horizontal ruler along the top, the vertical ruler down the left, the panel in the rest.
 SGraphLayout LayoutGraph(const QRect& rc, const SGraphMetrics& metrics);
 
-// Ticks of each ruler for a ruler rectangle (the grid uses the same ones).
-SAxisTicks HRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
-                       const SGraphMetrics& metrics, const QPaintDevice* pDevice);
+// The ticks and time labels of the horizontal ruler in its rectangle. Where the usual ticks
+// would show fewer than two labels (a view zoomed to a few hundred rows), finer ticks on whole
+// rows take their place, with labels as close as their texts allow: a time axis always shows
+// times while there are two rows to show.
+struct SXRulerLayout
+{
+    SAxisTicks ticks;
+    std::vector<SXLabel> aLabels;
+};
+SXRulerLayout HRulerLayout(const QRect& rcRuler, int nInset, const CGraphData& data,
+                           const CGraphViewState& view, const SGraphMetrics& metrics,
+                           const QPaintDevice* pDevice);
+// Ticks of the vertical ruler for a ruler rectangle (the grid uses the same ones).
 SAxisTicks VRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
                        const SGraphMetrics& metrics, const QPaintDevice* pDevice);
 

@@ -46,6 +46,26 @@ void MoveMouse(QWidget* pWidget, const QPoint& pt)
     QCoreApplication::sendEvent(pWidget, &event);
 }
 
+// A long log's time column: one row a minute, made up on demand.
+class CMinuteTable : public QAbstractTableModel
+{
+public:
+    explicit CMinuteTable(int nRows) : m_nRows(nRows) {}
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return m_nRows; }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 6; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() != 0)
+            return QVariant();
+        return QDateTime(QDate(2026, 1, 1), QTime(0, 0))
+            .addSecs(qint64(index.row()) * 60)
+            .toString(QStringLiteral("yyyy/MM/dd HH:mm:00"));
+    }
+
+private:
+    int m_nRows;
+};
+
 int CountColor(const QImage& img, QRgb rgb)
 {
     int n = 0;
@@ -76,6 +96,8 @@ private Q_SLOTS:
     void legendAlwaysListsFiveChannels();
     void renderFitsAnyDevice();
     void xTimeLabelStopsShortOfTheCaption();
+    void zoomedTimeAxisKeepsItsLabels_data();
+    void zoomedTimeAxisKeepsItsLabels();
     void yCaptionStandsApartFromTheNumbers();
     void pointsBarListsSeries();
     void propertiesSheetAppliesAllPagesOnOk();
@@ -554,6 +576,72 @@ void TestGraphWnd::xTimeLabelStopsShortOfTheCaption()
     // The label of row 500 is written, and nothing but the caption stands in its room.
     QVERIFY(CountColor(imgLabels.copy(300, 1, 200, 13), qRgb(0, 0, 0)) > 20);
     QCOMPARE(imgLabels.copy(rcCaption), imgBare.copy(rcCaption));
+}
+
+void TestGraphWnd::zoomedTimeAxisKeepsItsLabels_data()
+{
+    QTest::addColumn<double>("dFrom");
+    QTest::addColumn<double>("dTo");
+    QTest::addColumn<int>("nFormat");
+    QTest::addColumn<bool>("bUsualTicks"); // the usual ticks label this range already
+    struct SRange
+    {
+        const char* szName;
+        double dFrom;
+        double dTo;
+        bool bUsual;
+    };
+    const SRange aRanges[] = {
+        {"whole log", 0, 999999, true},
+        {"3000 rows", 500000, 503000, false},
+        {"200 rows", 500000, 500200, false},
+        {"20 rows", 500000, 500020, false},
+        {"3 rows, off the rows", 500000.3, 500003.7, false},
+        {"reversed 200 rows", 500200, 500000, false},
+    };
+    const char* const aFormats[] = {"date and time", "date", "time"};
+    for (const SRange& range : aRanges)
+        for (int f = 0; f < 3; ++f)
+            QTest::addRow("%s, %s", range.szName, aFormats[f])
+                << range.dFrom << range.dTo << f << range.bUsual;
+}
+
+void TestGraphWnd::zoomedTimeAxisKeepsItsLabels()
+{
+    QFETCH(double, dFrom);
+    QFETCH(double, dTo);
+    QFETCH(int, nFormat);
+    QFETCH(bool, bUsualTicks);
+    CMinuteTable table(1000000);
+    CGraphData data(1);
+    data.SetLabelList(&table);
+    data.SetAxisProps(QString(), QStringLiteral(" "), 0, AXIS_X, false);
+    CGraphViewState view;
+    view.SetTimeFormat(nFormat);
+    view.SetRange(dFrom, dTo, 0, 10, false);
+    const QImage img = NewImage(QSize(1616, 16));
+    const SGraphMetrics m = GraphMetrics(&img);
+    const QRect rc = img.rect();
+    const SXRulerLayout layout = HRulerLayout(rc, m.nRulerV, data, view, m, &img);
+    QVERIFY2(layout.aLabels.size() >= 2, qPrintable(QString::number(layout.aLabels.size())));
+    // Where the usual ticks label the axis they stay; finer ones only where they would not.
+    QCOMPARE(layout.ticks.dStep >= 0.1 - 1e-9, bUsualTicks);
+    // Each label is its row's time, in the chosen format, and no two labels touch.
+    const QFontMetrics fm(m.fontH, &img);
+    CRulerMap map;
+    map.Set(rc.left() + m.nRulerV, rc.right(), dFrom, dTo);
+    double dRightEnd = -1e9;
+    for (const SXLabel& label : layout.aLabels) {
+        const double dValue = layout.ticks.aValues[size_t(label.nTick)];
+        QCOMPARE(label.nRow, int(dValue));
+        QCOMPARE(label.strText, TimeLabelText(LabelCell(&table, label.nRow, 0), nFormat));
+        const double dLeft =
+            map.ValueToPixelInt(dValue) -
+            fm.horizontalAdvance(TickNumberText(dValue, layout.ticks.nExponent)) / 2.0;
+        QVERIFY(dLeft >= rc.left() + m.nRulerV);
+        QVERIFY2(dLeft > dRightEnd, qPrintable(label.strText));
+        dRightEnd = dLeft + fm.horizontalAdvance(label.strText);
+    }
 }
 
 void TestGraphWnd::yCaptionStandsApartFromTheNumbers()
