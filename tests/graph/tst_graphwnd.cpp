@@ -13,11 +13,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void twoGraphsFollowOneTimeFormat();
     void legendAlwaysListsFiveChannels_data();
     void legendAlwaysListsFiveChannels();
+    void legendNamesDoNotOverlapOnAPdfPage_data();
+    void legendNamesDoNotOverlapOnAPdfPage();
     void renderFitsAnyDevice();
     void xTimeLabelStopsShortOfTheCaption();
     void zoomedTimeAxisKeepsItsLabels_data();
@@ -518,6 +523,73 @@ void TestGraphWnd::legendAlwaysListsFiveChannels()
     QCOMPARE(LegendChannelName(3), QStringLiteral("Pressure"));
     // Some text was written left of the boxes: heading and names.
     QVERIFY(CountColor(img.copy(x0, y, 1000, 700), qRgb(0, 0, 0)) > 500);
+}
+
+void TestGraphWnd::legendNamesDoNotOverlapOnAPdfPage_data()
+{
+    QTest::addColumn<int>("nLayout");
+    QTest::newRow("portrait, stacked") << int(LEGEND_LAYOUT_STACKED);
+    QTest::newRow("landscape, side by side") << int(LEGEND_LAYOUT_SIDE_BY_SIDE);
+}
+
+void TestGraphWnd::legendNamesDoNotOverlapOnAPdfPage()
+{
+    QFETCH(int, nLayout);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strPdf = dir.filePath(QStringLiteral("legend.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(strPdf);
+    printer.setPageOrientation(nLayout == LEGEND_LAYOUT_STACKED ? QPageLayout::Portrait
+                                                                : QPageLayout::Landscape);
+    QPainter painter(&printer);
+    const QSize sizePage = printer.pageRect(QPrinter::DevicePixel).size().toSize();
+    CGraphWnd::RenderLegend(painter, int(0.8 * sizePage.height()), sizePage.height(),
+                            sizePage.width(), nLayout);
+    QVERIFY(painter.end());
+
+    // The words as a reader of the page finds them, with their boxes in points.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), strPdf, QStringLiteral("-")});
+    QVERIFY2(pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0,
+             "pdftotext (poppler-utils, installed by scripts/install-deps.sh) is needed");
+    const QString strHtml = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression reWord(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<QPair<QString, QRectF>> aWords;
+    for (const auto& match : reWord.globalMatch(strHtml)) {
+        const QPointF pt1(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF pt2(match.captured(3).toDouble(), match.captured(4).toDouble());
+        aWords.append({match.captured(5), QRectF(pt1, pt2)});
+    }
+    // Each name, of one or two words, as the box around its words.
+    QStringList aNames{QStringLiteral("Legend")};
+    for (int i = 0; i < LEGEND_CHANNELS; ++i)
+        aNames << LegendChannelName(i);
+    QList<QRectF> aBoxes;
+    for (const QString& strName : aNames) {
+        const QStringList aParts = strName.split(QLatin1Char(' '));
+        QRectF rcName;
+        for (qsizetype w = 0; w + aParts.size() <= aWords.size() && rcName.isNull(); ++w) {
+            bool bMatch = true;
+            for (qsizetype p = 0; p < aParts.size(); ++p)
+                bMatch = bMatch && aWords[w + p].first == aParts[p];
+            for (qsizetype p = 0; bMatch && p < aParts.size(); ++p)
+                rcName |= aWords[w + p].second;
+        }
+        QVERIFY2(!rcName.isNull(), qPrintable(strName));
+        aBoxes << rcName;
+    }
+    for (qsizetype a = 0; a < aBoxes.size(); ++a)
+        for (qsizetype b = a + 1; b < aBoxes.size(); ++b)
+            QVERIFY2(!aBoxes[a].intersects(aBoxes[b]),
+                     qPrintable(aNames[a] + QStringLiteral(" runs into ") + aNames[b]));
+    // The letters are sized by the cell height, leading included: a name's line is no taller.
+    const double dCellPoints = LEGEND_NAME_HEIGHT * 72.0 / printer.resolution();
+    QVERIFY2(aBoxes[1].height() <= dCellPoints * 1.03,
+             qPrintable(QString::number(aBoxes[1].height())));
 }
 
 void TestGraphWnd::renderFitsAnyDevice()
