@@ -358,6 +358,18 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
     painter.restore();
 }
 
+QImage PaintPanelImage(const QSize& sizeLogical, qreal dDpr, int nLogicalDpiX, int nLogicalDpiY,
+                       const CGraphData& data, const CGraphViewState& view)
+{
+    const QSize sizeDevice = (QSizeF(sizeLogical) * dDpr).toSize();
+    QImage img(sizeDevice, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(nLogicalDpiX * dDpr / 0.0254));
+    img.setDotsPerMeterY(qRound(nLogicalDpiY * dDpr / 0.0254));
+    QPainter painter(&img);
+    PaintPanel(painter, img.rect(), data, view);
+    return img;
+}
+
 QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data,
                       const CGraphViewState& view, int nSlot, int nIndex)
 {

@@ -3,6 +3,7 @@
 #include "graph/graphmath.h"
 
 #include <QFont>
+#include <QImage>
 #include <QRect>
 
 class CGraphData;
@@ -61,6 +62,11 @@ void PaintVRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
 // the plain way, kept as the yardstick for the reduced one.
 void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
                 const CGraphViewState& view, bool bReduce = true);
+// The panel as a screen of device pixel ratio dDpr shows it: drawn in device pixels, at the
+// screen's resolution times the ratio, so a high-DPI screen gets its full detail rather than
+// every pixel doubled. The image has ratio 1; draw it into the logical rectangle.
+QImage PaintPanelImage(const QSize& sizeLogical, qreal dDpr, int nLogicalDpiX, int nLogicalDpiY,
+                       const CGraphData& data, const CGraphViewState& view);
 // The segment (and mark) that joins point nIndex of a series to the one before it; returns the
 // rectangle touched.
 QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data,

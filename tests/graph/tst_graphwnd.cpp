@@ -100,6 +100,7 @@ private Q_SLOTS:
     void legendNamesDoNotOverlapOnAPdfPage_data();
     void legendNamesDoNotOverlapOnAPdfPage();
     void renderFitsAnyDevice();
+    void highDpiPanelDrawnAtDeviceResolution();
     void xTimeLabelStopsShortOfTheCaption();
     void zoomedTimeAxisKeepsItsLabels_data();
     void zoomedTimeAxisKeepsItsLabels();
@@ -620,6 +621,32 @@ void TestGraphWnd::renderFitsAnyDevice()
     QCOMPARE(m.nMarkHalf, 17);
     // The horizontal ruler carries dark label pixels beyond its outline.
     QVERIFY(CountColor(img.copy(rc.left() + 120, rc.top() + 5, 3000, 80), qRgb(0, 0, 0)) > 200);
+}
+
+void TestGraphWnd::highDpiPanelDrawnAtDeviceResolution()
+{
+    CGraphData data(1);
+    CGraphViewState view;
+    data.AddGraph(MakeGraphRgb(255, 0, 0), "s", false, true, false);
+    data.AddPoint(0, 0, 5, false);
+    data.AddPoint(0, 10, 5, false);
+    data.AddPoint(0, 5, 2, false);
+    view.SetRange(0, 10, 0, 10, false);
+    view.SetFlags(0, false);
+    const QImage img1 = PaintPanelImage(QSize(201, 101), 1.0, 96, 96, data, view);
+    const QImage img2 = PaintPanelImage(QSize(201, 101), 2.0, 96, 96, data, view);
+    QCOMPARE(img2.size(), QSize(402, 202));
+    // The lines stay one device pixel thin: about twice the pixels of the 1x picture on a
+    // panel four times the size, not four times (which pixel doubling would give).
+    const int n1 = CountColor(img1, qRgb(255, 0, 0));
+    const int n2 = CountColor(img2, qRgb(255, 0, 0));
+    QVERIFY2(n2 > 3 * n1 / 2 && n2 < 5 * n1 / 2,
+             qPrintable(QStringLiteral("%1 %2").arg(n1).arg(n2)));
+    // Marks keep their size in inches: 1/35 inch at 192 dpi is 5 device pixels each side.
+    view.SetFlags(GF_POINT_MARKS | GF_MARKS_ONLY, false);
+    view.SetRange(-1, 11, 0, 10, false);
+    const QImage imgMarks = PaintPanelImage(QSize(201, 101), 2.0, 96, 96, data, view);
+    QCOMPARE(CountColor(imgMarks, qRgb(255, 0, 0)), 3 * 11 * 11);
 }
 
 void TestGraphWnd::xTimeLabelStopsShortOfTheCaption()
