@@ -377,8 +377,7 @@ public:
     {
         const QPoint ptFirst(x, yFirst);
         bool bJoined = false;
-        if (m_bAny && (std::abs(ptFirst.x() - m_ptLast.x()) > 1 ||
-                       std::abs(ptFirst.y() - m_ptLast.y()) > 1)) {
+        if (m_bAny && !Redundant(ptFirst, yLow, yHigh)) {
             m_path.aSegments.emplace_back(m_ptLast, ptFirst);
             bJoined = true;
         }
@@ -395,12 +394,31 @@ public:
             m_bDotAlone = !m_bAny;
         }
         m_ptLast = QPoint(x, yLast);
+        m_nLastLow = yLow;
+        m_nLastHigh = yHigh;
         m_bAny = true;
     }
 
 private:
+    // A segment to the neighbouring column draws only pixels of its two columns between its
+    // two ends: nothing new where both columns' bars span those rows already, or where it
+    // joins neighbouring pixels.
+    bool Redundant(const QPoint& ptFirst, int yLow, int yHigh) const
+    {
+        if (std::abs(ptFirst.x() - m_ptLast.x()) > 1)
+            return false;
+        const int nFrom = std::min(ptFirst.y(), m_ptLast.y());
+        const int nTo = std::max(ptFirst.y(), m_ptLast.y());
+        if (nTo - nFrom <= 1)
+            return true;
+        return ptFirst.x() != m_ptLast.x() && yLow <= nFrom && nTo <= yHigh &&
+               m_nLastLow <= nFrom && nTo <= m_nLastHigh;
+    }
+
     SSeriesPath& m_path;
     QPoint m_ptLast;
+    int m_nLastLow = 0;
+    int m_nLastHigh = 0;
     QRect m_rcDot;
     bool m_bAny = false;
     bool m_bDot = false;
@@ -495,7 +513,8 @@ public:
                     int nMarkHalf)
         : m_pPoints(span.pPoints), m_summary(*span.pSummary), m_mapX(mapX), m_mapY(mapY),
           m_h(nMarkHalf), m_nClipLow(ClipRow(mapY, false)), m_nClipHigh(ClipRow(mapY, true)),
-          m_cover(m_nClipLow, m_nClipHigh)
+          m_cover(m_nClipLow, m_nClipHigh),
+          m_dPixelsPerValue(mapY.GetFactor() != 0 ? 1.0 / std::fabs(mapY.GetFactor()) : 0.0)
     {
     }
 
@@ -594,10 +613,21 @@ private:
             return;
         const int yA = Pixel(r.dLow);
         const int yB = Pixel(r.dHigh);
+        const int yLow = std::min(yA, yB);
+        const int yHigh = std::max(yA, yB);
+        // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at
+        // most 2h + 1 apart, whose marks touch: the node covers its whole span.
+        if (yHigh - yLow <= 2 * m_h + 1 ||
+            m_summary.GetGap(nLevel, k) * m_dPixelsPerValue <= 2 * m_h - 0.001) {
+            const int nLow = std::max(yLow - m_h, m_nClipLow);
+            const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
+            if (nLow <= nHigh)
+                m_cover.Add(nLow, nHigh);
+            return;
+        }
         CoverMark(yA);
         CoverMark(yB);
-        if (std::abs(yA - yB) > 1)
-            m_aStack.push_back({nLevel, k, std::min(yA, yB), std::max(yA, yB)});
+        m_aStack.push_back({nLevel, k, yLow, yHigh});
     }
 
     void AddColumnMarks(int x, qsizetype i, qsizetype j, std::vector<QRect>& aMarks)
@@ -640,6 +670,7 @@ private:
     int m_nClipLow;
     int m_nClipHigh;
     CRowCover m_cover;
+    double m_dPixelsPerValue;
     std::vector<SNode> m_aStack;
 };
 } // namespace

@@ -19,6 +19,15 @@ void Join(SYRange& r, const SYRange& other)
 }
 
 constexpr qsizetype FANOUT = CPointSummary::FANOUT;
+
+// A float no smaller than d, so the stored bound stays a bound.
+float RoundedUp(double d)
+{
+    float f = float(d);
+    if (double(f) < d)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
 } // namespace
 
 qsizetype CPointSummary::NodeSpan(int nLevel)
@@ -38,6 +47,8 @@ void CPointSummary::Clear()
 {
     m_aLevels.clear();
     m_aLevels.shrink_to_fit();
+    m_aGaps.clear();
+    m_aGaps.shrink_to_fit();
     m_nValid = 0;
     m_nCount = 0;
 }
@@ -54,28 +65,62 @@ void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
         const qsizetype nNodes = (nBelow + FANOUT - 1) / FANOUT;
         if (int(m_aLevels.size()) <= nLevel)
             m_aLevels.emplace_back();
+        if (int(m_aGaps.size()) <= nLevel)
+            m_aGaps.emplace_back();
         std::vector<SYRange>& aNodes = m_aLevels[size_t(nLevel)];
+        std::vector<float>& aGaps = m_aGaps[size_t(nLevel)];
         aNodes.resize(size_t(nNodes));
+        aGaps.resize(size_t(nNodes));
         const qsizetype nFirstNode = nDirty / FANOUT;
         for (qsizetype k = nFirstNode; k < nNodes; ++k) {
             SYRange r = EmptyYRange();
             const qsizetype nStart = k * FANOUT;
             const qsizetype nEnd = std::min(nBelow, nStart + FANOUT);
+            double dGap = 0;
             if (nLevel == 0) {
-                for (qsizetype i = nStart; i < nEnd; ++i)
+                // The widest step between the block's values in order of size.
+                double aValues[FANOUT];
+                int n = 0;
+                for (qsizetype i = nStart; i < nEnd; ++i) {
                     WidenYRange(r, pPoints[i].y);
+                    if (std::isfinite(pPoints[i].y))
+                        aValues[n++] = pPoints[i].y;
+                }
+                std::sort(aValues, aValues + n);
+                for (int i = 1; i < n; ++i)
+                    dGap = std::max(dGap, aValues[i] - aValues[i - 1]);
             } else {
+                // Two values in order of size with none between lie within one child's range
+                // (so no further apart than its gap) or in a hole between the children's
+                // ranges: the widest of those bounds the node's gaps.
                 const std::vector<SYRange>& aChildren = m_aLevels[size_t(nLevel - 1)];
-                for (qsizetype i = nStart; i < nEnd; ++i)
+                const std::vector<float>& aChildGaps = m_aGaps[size_t(nLevel - 1)];
+                SYRange aRanges[FANOUT];
+                int n = 0;
+                for (qsizetype i = nStart; i < nEnd; ++i) {
                     Join(r, aChildren[size_t(i)]);
+                    if (!aChildren[size_t(i)].IsEmpty()) {
+                        aRanges[n++] = aChildren[size_t(i)];
+                        dGap = std::max(dGap, double(aChildGaps[size_t(i)]));
+                    }
+                }
+                std::sort(aRanges, aRanges + n,
+                          [](const SYRange& a, const SYRange& b) { return a.dLow < b.dLow; });
+                double dReach = n > 0 ? aRanges[0].dHigh : 0;
+                for (int i = 1; i < n; ++i) {
+                    dGap = std::max(dGap, aRanges[i].dLow - dReach);
+                    dReach = std::max(dReach, aRanges[i].dHigh);
+                }
             }
             aNodes[size_t(k)] = r;
+            aGaps[size_t(k)] = RoundedUp(dGap);
         }
         nDirty = nFirstNode;
         nBelow = nNodes;
         ++nLevel;
     }
     m_aLevels.resize(size_t(nLevel));
+    m_aGaps.resize(size_t(nLevel));
     m_nValid = nCount;
     m_nCount = nCount;
 }
@@ -94,5 +139,7 @@ qsizetype CPointSummary::GetBytes() const
     qsizetype n = 0;
     for (const auto& aNodes : m_aLevels)
         n += qsizetype(aNodes.capacity() * sizeof(SYRange));
+    for (const auto& aGaps : m_aGaps)
+        n += qsizetype(aGaps.capacity() * sizeof(float));
     return n;
 }

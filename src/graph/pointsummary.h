@@ -17,7 +17,8 @@ struct SYRange
 
 // A pyramid of y ranges over a series' points, so that the lowest and highest value of any
 // stretch is read from a few dozen entries instead of every point: node k of level l (l >= 1)
-// covers points [k * FANOUT^l, (k + 1) * FANOUT^l). It costs 16 / (FANOUT - 1) bytes a point.
+// covers points [k * FANOUT^l, (k + 1) * FANOUT^l), with its lowest and highest value and a
+// bound on the gaps between its values. It costs 20 / (FANOUT - 1) bytes a point.
 // Appending points only touches the last node of each level; a change further in rebuilds the
 // part after it, lazily, when the summary is next read.
 class CPointSummary
@@ -73,6 +74,13 @@ public:
     {
         return m_aLevels[size_t(nLevel - 1)][size_t(nIndex)];
     }
+    // No two of the node's values, taken in order of size, lie further apart than this (an
+    // upper bound): a node whose values come this close leaves no empty row between its
+    // lowest and highest mark once the gap is below two marks' reach.
+    double GetGap(int nLevel, qsizetype nIndex) const
+    {
+        return m_aGaps[size_t(nLevel - 1)][size_t(nIndex)];
+    }
     qsizetype GetNodeCount(int nLevel) const
     {
         return qsizetype(m_aLevels[size_t(nLevel - 1)].size());
@@ -83,6 +91,8 @@ public:
 
 private:
     std::vector<std::vector<SYRange>> m_aLevels;
+    std::vector<std::vector<float>> m_aGaps; // rounded up
+
     qsizetype m_nValid = 0; // points whose nodes are up to date
     qsizetype m_nCount = 0; // points when last brought up to date
 };

@@ -177,7 +177,7 @@ const CGraphData& LongLog()
             for (int i = 0; i < 90000; ++i) {
                 y += rng.bounded(0.2) - 0.1;
                 double v = s == 0 ? y + 5 * std::sin(i * 2 * M_PI / 1440)
-                                  : 20 + ((i / 3) % 2 ? 1.2 : 0) + rng.bounded(0.1);
+                                  : 20 + ((i / 3) % 2 ? 0.8 : 0) + rng.bounded(0.1);
                 if (i % 4999 == 17)
                     v = -999;
                 if (i % 7001 == 5 || (i >= 30000 && i < 30300))
