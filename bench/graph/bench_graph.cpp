@@ -148,6 +148,8 @@ double FillMs(int nRows, bool bThroughWindow)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The offscreen platform's notes about raise() would drown the table.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     // Memory of a long log: 16 bytes a point and the summary painting reads.
     const long nBefore = ResidentKb();

@@ -10,8 +10,6 @@
 #include <limits>
 
 namespace {
-// Far enough outside any device to keep lines straight, small enough for the rasteriser.
-constexpr double PIXEL_LIMIT = 1 << 22;
 // Safety net against runaway loops on absurd spans.
 constexpr int MAX_TICKS = 10000;
 } // namespace
@@ -30,23 +28,6 @@ double CRulerMap::PixelToValue(double dPixel) const
     if (m_dValFrom == m_dValTo)
         return m_dValFrom;
     return (dPixel - m_dPixFrom) * m_dFactor + m_dValFrom;
-}
-
-double CRulerMap::ValueToPixel(double dValue) const
-{
-    // A collapsed range (one point fitted, or no pixels) would divide by zero: everything
-    // then stands at the start.
-    if (m_dFactor == 0.0)
-        return m_dPixFrom;
-    return (dValue - m_dValFrom) / m_dFactor + m_dPixFrom;
-}
-
-int CRulerMap::ValueToPixelInt(double dValue) const
-{
-    const double d = ValueToPixel(dValue);
-    if (std::isnan(d))
-        return int(m_dPixFrom);
-    return int(std::clamp(d, -PIXEL_LIMIT, PIXEL_LIMIT));
 }
 
 double TickStep(int nTicks, double a, double b)

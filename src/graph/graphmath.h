@@ -26,9 +26,26 @@ class CRulerMap
 public:
     void Set(double dPixFrom, double dPixTo, double dValFrom, double dValTo);
     double PixelToValue(double dPixel) const;
-    double ValueToPixel(double dValue) const;
+    // Inline: painting maps a few values for every pixel column.
+    double ValueToPixel(double dValue) const
+    {
+        // A collapsed range (one point fitted, or no pixels) would divide by zero: everything
+        // then stands at the start.
+        if (m_dFactor == 0.0)
+            return m_dPixFrom;
+        return (dValue - m_dValFrom) / m_dFactor + m_dPixFrom;
+    }
     // Pixel rounded toward zero, held within a range the painter can take.
-    int ValueToPixelInt(double dValue) const;
+    int ValueToPixelInt(double dValue) const
+    {
+        // Far enough outside any device to keep lines straight, small enough for the
+        // rasteriser.
+        constexpr double PIXEL_LIMIT = 1 << 22;
+        const double d = ValueToPixel(dValue);
+        if (d != d) // NaN
+            return int(m_dPixFrom);
+        return int(d < -PIXEL_LIMIT ? -PIXEL_LIMIT : (d > PIXEL_LIMIT ? PIXEL_LIMIT : d));
+    }
 
     double GetPixFrom() const { return m_dPixFrom; }
     double GetPixTo() const { return m_dPixTo; }
