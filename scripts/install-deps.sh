@@ -7,7 +7,8 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libxlsxwriter-dev
     fonts-dejavu-core xvfb xauth
-    fonts-liberation2 poppler-utils
+    desktop-file-utils dpkg-dev lintian
+    poppler-utils unzip fonts-liberation2
 )
 
 missing=()

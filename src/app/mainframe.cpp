@@ -17,11 +17,16 @@
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "remote/remotemonitor.h"
+#include "remote/remotewindows.h"
 #include "resources/artwork.h"
+#include "review/displayloggeddatadlg.h"
+#include "review/viewfiledlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -41,6 +46,19 @@ const QColor kDarkRed(128, 0, 0);
 // each one by its own offset.
 constexpr QPoint kWindowOrigin(40, 40);
 constexpr QPoint kDoubleClickShift(100, 100);
+
+// Each double-click steps the window by kDoubleClickShift; a step that would take it past the
+// main view's right or bottom edge starts that coordinate again at the view's edge, so the
+// window never leaves the view and cannot get lost off the screen.
+QPoint NextWindowPosition(const QRect& window, const QRect& area)
+{
+    QPoint next = window.topLeft() + kDoubleClickShift;
+    if (next.x() < area.left() || next.x() + window.width() > area.right() + 1)
+        next.setX(area.left());
+    if (next.y() < area.top() || next.y() + window.height() > area.bottom() + 1)
+        next.setY(area.top());
+    return next;
+}
 
 QColor FromRgb(std::uint32_t rgb)
 {
@@ -77,6 +95,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateToolBar();
     CreateStatusBar();
     ConnectLink();
+    ConnectRemote();
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -88,6 +107,7 @@ CMainFrame::~CMainFrame()
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
     m_pLink->disconnect(this);
+    m_pRemote.reset();
     m_pLink.reset();
     m_pOwnPort.reset();
     if (g_pMainFrame == this)
@@ -277,6 +297,17 @@ void CMainFrame::ConnectLink()
     connect(link, &CInstrLink::SetupDialogRequested, this, &CMainFrame::OnSetupDialogRequested);
 }
 
+void CMainFrame::ConnectRemote()
+{
+    m_pRemote = std::make_unique<CRemoteMonitor>(m_app, *m_pLink, m_ui);
+    m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
+    SLinkHooks hooks;
+    m_pRemote->FillHooks(hooks);
+    m_pLink->SetHooks(hooks);
+    connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
+            [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
+}
+
 SCommandState CMainFrame::CommandState() const
 {
     SCommandState state;
@@ -337,6 +368,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    StopRecordings();
     // A data logger that the user keeps running also keeps the program open.
     if (!m_pLink->Disconnect()) {
         event->ignore();
@@ -365,17 +397,27 @@ void CMainFrame::OpenFile(const QString& path)
     switch (ClassifyOpenedFile(path)) {
     case OpenedFileKind::Recording:
         AddRecentFile(path);
-        // Hook: the recording file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The instrument file viewer"));
+        OpenViewer<CViewFileDlg>(path);
         break;
     case OpenedFileKind::Log:
         AddRecentFile(path);
-        // Hook: the log file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The log file viewer"));
+        OpenViewer<CDispayLoggedDataDlg>(path);
         break;
     case OpenedFileKind::None:
+        m_ui.Message(QStringLiteral("Stratovue opens recording files (.idn) and log files (.ldn) "
+                                    "only:\n%1 is neither.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     MsgIcon::Information);
         break;
     }
+}
+
+template <class TViewer> void CMainFrame::OpenViewer(const QString& path)
+{
+    TViewer viewer(m_ui, QFileInfo(path).absoluteFilePath(), m_app.ProgramFolder(),
+                   &m_graphTimeFormat, this);
+    viewer.Load();
+    viewer.exec();
 }
 
 QStringList CMainFrame::RecentFiles() const
@@ -412,25 +454,50 @@ void CMainFrame::RebuildRecentFilesMenu()
     m_pRecentNone->setVisible(files.isEmpty());
 }
 
-void CMainFrame::ShowPlaceholder(const QString& what)
+void CMainFrame::ShowPlaceholder(const QString& what, const QString& instead)
 {
-    m_ui.Message(QStringLiteral("%1 is not available in this version of Stratovue yet: it comes "
-                                "with a later release.")
-                     .arg(what),
-                 MsgIcon::Information);
+    QString text = QStringLiteral("%1 is not available in this version of Stratovue yet: it comes "
+                                  "with a later release.")
+                       .arg(what);
+    if (!instead.isEmpty())
+        text += QLatin1Char('\n') + instead;
+    m_ui.Message(text, MsgIcon::Information);
+}
+
+void CMainFrame::StopRecordings()
+{
+    // Stopped as the window's toggle stops them: the user is asked whether to keep the data.
+    // The list is read again each time, since a question lets the link go on meanwhile.
+    for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
+        CDisplayInstr* window = m_app.m_aInstrStatus.GetAt(i).m_pDisplayDlg;
+        if (window && window->m_bRecording)
+            window->SetRecording(false);
+    }
 }
 
 // --- Instrument ---
 
 void CMainFrame::OnConnect()
 {
+    // Without settings Connect could do nothing: the setup dialog comes first, and Connect
+    // goes on with what the user stores there.
+    if (!m_app.m_connConfig.IsComplete()) {
+        const bool stored = RunConnectionSetup(QStringLiteral(
+            "Connect needs to know how to reach the instruments. Choose Direct to COM with the "
+            "port and baud rate of the bus, then OK to connect."));
+        if (!stored || !m_app.m_connConfig.IsComplete())
+            return;
+    }
     m_pLink->Connect();
     UpdateCommandStates();
 }
 
 void CMainFrame::OnDisconnect()
 {
-    m_pLink->DisconnectCommand();
+    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
+        return;
+    StopRecordings();
+    m_pLink->Disconnect();
     UpdateCommandStates();
 }
 
@@ -465,9 +532,16 @@ void CMainFrame::OnDataLogger()
 
 void CMainFrame::OnConnectionSetup()
 {
+    RunConnectionSetup(QString());
+}
+
+bool CMainFrame::RunConnectionSetup(const QString& intro)
+{
     CConnectSetupDlg dlg(m_app, m_ui, m_pLink->IsConnected(), this);
-    dlg.exec();
+    dlg.SetIntro(intro);
+    const bool stored = dlg.exec() == QDialog::Accepted;
     UpdateCommandStates();
+    return stored;
 }
 
 void CMainFrame::OnCustomizePlant()
@@ -479,14 +553,12 @@ void CMainFrame::OnCustomizePlant()
 
 void CMainFrame::OnChatWindows()
 {
-    // Hook: the chat window opens here.
-    ShowPlaceholder(QStringLiteral("The chat window"));
+    m_pRemoteWindows->OpenChat();
 }
 
 void CMainFrame::OnServerWindows()
 {
-    // Hook: the server status window opens here.
-    ShowPlaceholder(QStringLiteral("The server status window"));
+    m_pRemoteWindows->OpenServerStatus();
 }
 
 void CMainFrame::OnAutodetect()
@@ -505,7 +577,14 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnLicense()
 {
-    CLicenseDlg dlg(m_app.FilePath(QStringLiteral("License.txt")), this);
+    const QString path = m_app.FilePath(QStringLiteral("License.txt"));
+    if (!QFileInfo(path).isFile()) {
+        m_ui.Message(QStringLiteral("ERROR: Unable to open the licence text %1.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     MsgIcon::Exclamation);
+        return;
+    }
+    CLicenseDlg dlg(path, this);
     dlg.exec();
 }
 
@@ -515,7 +594,18 @@ void CMainFrame::OnHandbook()
         // Settings written on Windows name the file with backslashes.
         QString name = m_app.m_strHandbook;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        m_pHandBookDlg = new CHandBookDlg(m_app.ProgramFolder() + name, this);
+        const QString path = m_app.ProgramFolder() + name;
+        if (name.isEmpty() || !QFileInfo(path).isFile()) {
+            m_ui.Message(name.isEmpty()
+                             ? QStringLiteral("ERROR: Stratovue.ini names no handbook: add the "
+                                              "line HANDBOOK=Handbook.html.")
+                             : QStringLiteral("ERROR: Unable to open the handbook %1.\nCheck the "
+                                              "HANDBOOK= line of Stratovue.ini.")
+                                   .arg(QDir::toNativeSeparators(path)),
+                         MsgIcon::Exclamation);
+            return;
+        }
+        m_pHandBookDlg = new CHandBookDlg(path, this);
     }
     m_pHandBookDlg->show();
     m_pHandBookDlg->raise();
@@ -564,7 +654,8 @@ void CMainFrame::OnInstrumentRowActivated(int row)
     QWidget* window = InstrumentWindow(record.m_pDisplayDlg);
     if (window == nullptr)
         return;
-    window->move(window->pos() + kDoubleClickShift);
+    window->move(NextWindowPosition(window->frameGeometry(),
+                                    m_pView->rect().translated(m_pView->mapToGlobal(QPoint()))));
     window->showNormal();
     window->raise();
     window->activateWindow();

@@ -15,6 +15,8 @@ class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
 class CInstrLink;
+class CRemoteMonitor;
+class CRemoteWindows;
 class CStratovueApp;
 class CStratovueView;
 class CTryConnDlg;
@@ -41,6 +43,8 @@ public:
     static CMainFrame* Instance();
 
     CInstrLink& Link() { return *m_pLink; }
+    CRemoteMonitor& Remote() { return *m_pRemote; }
+    CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
     QAction* Action(int commandId) const { return m_actions.value(commandId); }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -78,10 +82,18 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ConnectLink();
+    void ConnectRemote();
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
-    void ShowPlaceholder(const QString& what);
+    // "<what> is not available ... yet", then what to do instead.
+    void ShowPlaceholder(const QString& what, const QString& instead = QString());
+    // Connection Setup with a line saying why it opened; true when the settings were stored.
+    bool RunConnectionSetup(const QString& intro);
+    // Stops every running recording as its toggle would, asking whether to save the data.
+    void StopRecordings();
+    // A file viewer, modal until the user closes it.
+    template <class TViewer> void OpenViewer(const QString& path);
 
     void OnFileOpen();
     void OnConnect();
@@ -110,6 +122,8 @@ private:
     IUserInterface& m_ui;
     std::unique_ptr<ISerialPort> m_pOwnPort;
     std::unique_ptr<CInstrLink> m_pLink;
+    std::unique_ptr<CRemoteMonitor> m_pRemote;
+    CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pConnectionPane = nullptr;
