@@ -8,7 +8,7 @@ PACKAGES=(
     libxlsxwriter-dev
     fonts-dejavu-core xvfb xauth
     desktop-file-utils dpkg-dev lintian
-    poppler-utils unzip
+    poppler-utils unzip fonts-liberation2
     locales clang libclang-rt-14-dev
 )
 
