@@ -1,5 +1,7 @@
 #include "review/printlist.h"
 
+#include "graph/printfont.h"
+
 #include "graph/graphwnd.h"
 
 #include <QAbstractItemModel>
@@ -182,11 +184,10 @@ void PaintGraphPage(QPainter& painter, int nWidth, int nHeight, int nOrientation
     const int H = nHeight;
     painter.save();
     painter.setPen(Qt::black);
-    auto font = [](int nHeight) {
-        QFont f(QStringLiteral("Times New Roman"));
-        f.setPixelSize(nHeight);
-        f.setBold(true);
-        return f;
+    // Heights are cell heights, as the legend's are: letters plus the line's leading.
+    auto font = [&painter](int nHeight) {
+        return PrintFont(QStringLiteral("Times New Roman"), nHeight, QFont::Bold,
+                         painter.device());
     };
     auto textAt = [&](double x, double y, const QString& str) {
         painter.drawText(QPointF(x, y + painter.fontMetrics().ascent()), str);
