@@ -13,6 +13,7 @@
 class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
+class CInstrLoggerDlg;
 class CInstrLink;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -133,6 +134,7 @@ private:
     QPointer<CTryConnDlg> m_pTryConnDlg;
     QPointer<CHandBookDlg> m_pHandBookDlg;
     QPointer<CErrDlg> m_pOfflineDlg;
+    QPointer<CInstrLoggerDlg> m_pLoggerDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;

@@ -2,6 +2,7 @@
 #include "logging/logfile.h"
 #include "logging/logrun.h"
 #include "logging/logschedule.h"
+#include "logtestutil.h"
 #include "monitor/displayinstr.h"
 
 #include <QFile>
@@ -12,28 +13,11 @@
 
 namespace {
 
-QDateTime At(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // An instrument with a window that has shown one reading.
 CInstrStatus Instrument(const char* address, const char* user, const char* model,
                         std::unique_ptr<CDisplayInstr>& window)
 {
-    window = std::make_unique<CDisplayInstr>();
-    window->m_strModel = QString::fromLatin1(model);
-    window->m_nTempUnit = 0;
-    const char* fields[] = {"21.5", "45.2", "8.61", "7.02", "9.3", "1013.2", "1.25", "246"};
-    for (int f = 0; f < 8; ++f)
-        window->m_strField[f] = QString::fromLatin1(fields[f]);
-    window->Update();
+    window = ShownWindow(model);
     CInstrStatus record;
     record.m_strAddress = QString::fromLatin1(address);
     record.m_strUserCode = QString::fromLatin1(user);
