@@ -71,7 +71,11 @@ int ReadOnce(const QString& path)
         return 1;
     QElapsedTimer timer;
     timer.start();
-    const QByteArray bytes = file.readAll();
+    // Mapped, as a viewer that keeps offsets into the file would hold it.
+    const uchar* mapped = file.map(0, file.size());
+    if (!mapped)
+        return 1;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(mapped), file.size());
     const qint64 readNs = timer.nsecsElapsed();
     COffsetSink sink(bytes.constData(), bytes.size());
     const SLogReadResult result = ReadLog(bytes, sink);
