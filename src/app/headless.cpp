@@ -4,6 +4,7 @@
 #include "app/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
+#include "logging/headlesslogger.h"
 #include "monitor/displayinstr.h"
 #include "remote/remoteheadless.h"
 #include "remote/remotemonitor.h"
@@ -141,7 +142,7 @@ int RunHeadless(int argc, char* argv[])
         "[STATUS], [INSTRUMENT], [WAIT]; a question ends in -> Yes or -> No, the answer given.\n"
         "\n"
         "Exit codes:\n"
-        "  0  clean stop (Ctrl+C, SIGTERM or the end of --run-seconds)\n"
+        "  0  clean stop (Ctrl+C, SIGTERM, the end of --run-seconds or of --log-until)\n"
         "  1  ended by the user's answer to a question (--yes / --no)\n"
         "  2  the serial port or the settings failed (settings files, command line)"));
     parser.addHelpOption();
@@ -162,6 +163,7 @@ int RunHeadless(int argc, char* argv[])
     const QCommandLineOption connectOption(
         QStringLiteral("connect"), QStringLiteral("With the window: connect as soon as it opens."));
     parser.addOptions({headlessOption, yesOption, noOption, runOption, rawOption, connectOption});
+    AddHeadlessLogOptions(parser);
     // A command line that cannot be run is a settings failure (2), not a user's answer (1).
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "[ERROR] %s (see --help)\n", qPrintable(parser.errorText()));
@@ -169,6 +171,12 @@ int RunHeadless(int argc, char* argv[])
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    SHeadlessLogOptions logOptions;
+    QString logError;
+    if (!ReadHeadlessLogOptions(parser, QDateTime::currentDateTime(), &logOptions, &logError)) {
+        std::fprintf(stderr, "[ERROR] %s (see --help)\n", qPrintable(logError));
+        return 2;
+    }
 
     // No is the default: it keeps NetConfig.ini as it is when instruments are missing.
     CHeadlessUi ui(parser.isSet(yesOption) && !parser.isSet(noOption));
@@ -241,10 +249,20 @@ int RunHeadless(int argc, char* argv[])
     });
 
     int exitCode = 0;
+    std::unique_ptr<CHeadlessLogger> logger;
+    if (logOptions.bEnabled)
+        logger = std::make_unique<CHeadlessLogger>(stratovue, link, ui, logOptions);
     auto stop = [&]() {
+        // Blocks are written whole between events, so the file ends with a whole block.
+        if (logger)
+            logger->End();
         link.Disconnect();
         app.exit(exitCode);
     };
+    if (logger) {
+        QObject::connect(logger.get(), &CHeadlessLogger::Finished, &app, stop);
+        logger->Begin();
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
         std::perror("socketpair");

@@ -12,6 +12,8 @@
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "link/tryconndlg.h"
+#include "logging/instrloggerdlg.h"
+#include "logging/instrloggersetupdlg.h"
 #include "monitor/displayinstr.h"
 #include "monitor/displayinstrdlg.h"
 #include "monitor/errdlg.h"
@@ -304,6 +306,7 @@ void CMainFrame::ConnectRemote()
     m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
     SLinkHooks hooks;
     m_pRemote->FillHooks(hooks);
+    hooks.fnStopLogging = [this] { return !m_pLoggerDlg || m_pLoggerDlg->StopWithConfirmation(); };
     m_pLink->SetHooks(hooks);
     connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
             [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
@@ -316,8 +319,7 @@ SCommandState CMainFrame::CommandState() const
     state.nConnMode = m_app.m_connConfig.m_nConnMode;
     state.bServerMode = m_app.m_connConfig.m_bServerMode != 0;
     state.bBusChecking = state.bConnected && !m_pLink->CanAddInstrument();
-    // Hook: true once the data-logging window exists.
-    state.bLoggerCreated = false;
+    state.bLoggerCreated = !m_pLoggerDlg.isNull();
     return state;
 }
 
@@ -526,8 +528,19 @@ void CMainFrame::OnRemoveInstr()
 
 void CMainFrame::OnDataLogger()
 {
-    // Hook: the logger setup and the data-logging window open here.
-    ShowPlaceholder(QStringLiteral("The data logger"));
+    if (m_pLoggerDlg)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    CInstrLoggerSetupDlg setup(m_app.m_aInstrStatus, m_ui, m_app.m_strLogFilePath,
+                               m_app.ProgramFolder(), false, this);
+    setup.SetTimes(now, now, 1);
+    if (setup.exec() != QDialog::Accepted)
+        return;
+    m_pLoggerDlg = new CInstrLoggerDlg(m_app, m_ui, this);
+    connect(m_pLoggerDlg, &QObject::destroyed, this, &CMainFrame::UpdateCommandStates);
+    m_pLoggerDlg->StartRun(setup.GetStart(), setup.GetStop(), setup.GetIntervalMinutes());
+    m_pLoggerDlg->show();
+    UpdateCommandStates();
 }
 
 // --- Tools ---

@@ -14,6 +14,7 @@
 class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
+class CInstrLoggerDlg;
 class CInstrLink;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -137,6 +138,7 @@ private:
     QPointer<CTryConnDlg> m_pTryConnDlg;
     QPointer<CHandBookDlg> m_pHandBookDlg;
     QPointer<CErrDlg> m_pOfflineDlg;
+    QPointer<CInstrLoggerDlg> m_pLoggerDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;

@@ -82,7 +82,18 @@ bool AppendLogBlock(const QString& path, const QString& timeLine, const QStringL
     QByteArray block = timeLine.toLatin1() + "\r\n";
     for (const QString& line : aInstrLines)
         block += line.toLatin1() + "\r\n";
-    return AppendToFile(path, ToTextMode(block));
+    const QByteArray bytes = ToTextMode(block);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const qint64 before = file.size();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    // A full disk may take part of the block: cut the file back to its last whole block so
+    // no reader meets a half line.
+    if (!written)
+        file.resize(before);
+    file.close();
+    return written && file.error() == QFile::NoError;
 }
 
 SLogReadResult ReadLog(QByteArrayView bytes, ILogRowSink& sink)

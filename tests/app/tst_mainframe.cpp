@@ -6,6 +6,8 @@
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/serialport.h"
+#include "logging/instrloggerdlg.h"
+#include "logging/instrloggersetupdlg.h"
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
 
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void missingHandbookAndLicenceAreNamed_data();
     void missingHandbookAndLicenceAreNamed();
     void exitAnsweredNoKeepsTheProgramConnected();
+    void dataLoggerRunsUntilDisconnectIsConfirmed();
     void customizePlantChecksTheFileAndShowsItOnApply();
     void fileOpenDispatchesByExtension();
     void doubleClickKeepsTheInstrumentWindowInTheView();
@@ -341,6 +344,51 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     m_pUi->m_bAnswer = true;
     QVERIFY(m_pFrame->close());
     QVERIFY(!m_pFrame->Link().IsConnected());
+}
+
+void tst_MainFrame::dataLoggerRunsUntilDisconnectIsConfirmed()
+{
+    m_pFrame->Action(ID_CONNECT)->trigger();
+    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
+
+    const QString path = m_pDir->filePath("Night.ldn");
+    m_pUi->m_aFiles = {path};
+    bool filled = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* setup = qobject_cast<CInstrLoggerSetupDlg*>(QApplication::activeModalWidget());
+        if (!setup)
+            return;
+        setup->Check(0)->click();
+        setup->BrowseButton()->click();
+        setup->StopDate()->setDate(setup->StopDate()->date().addDays(1));
+        filled = true;
+        setup->accept();
+    });
+    m_pFrame->Action(ID_DATALOGGER)->trigger();
+    QVERIFY(filled);
+    auto* logger = m_pFrame->findChild<CInstrLoggerDlg*>();
+    QVERIFY(logger && logger->isVisible() && logger->IsRunning());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!m_pFrame->Action(ID_DATALOGGER)->isEnabled());
+
+    // "Confirm disconnection ?" Yes, "Confirm stop logging ?" No: still connected and logging.
+    m_pUi->m_aAnswers = {true, false};
+    m_pFrame->Action(ID_DISCONNECT)->trigger();
+    QCOMPARE(m_pUi->m_aQuestions.last(), QString("WARNING: Confirm stop logging ?"));
+    QVERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(logger->IsRunning());
+    m_pUi->m_aAnswers = {true, true};
+    m_pFrame->Action(ID_DISCONNECT)->trigger();
+    QVERIFY(!m_pFrame->Link().IsConnected());
+    QVERIFY(!logger->IsRunning());
+
+    // Closing the window makes the command available again (once connected).
+    logger->close();
+    QTRY_VERIFY(!m_pFrame->findChild<CInstrLoggerDlg*>());
+    m_pFrame->Action(ID_CONNECT)->trigger();
+    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
 }
 
 void tst_MainFrame::customizePlantChecksTheFileAndShowsItOnApply()
