@@ -13,6 +13,7 @@
 class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
+class CInstrSetupDlg;
 class CInstrLink;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -64,6 +65,8 @@ public:
 
     // The instrument window widget over a link window model, if one was built.
     QWidget* InstrumentWindow(CDisplayInstr* model) const;
+    // The instrument setup dialog, while one is open.
+    CInstrSetupDlg* SetupDialog() const;
     // Double-click on a row of the instrument list.
     void OnInstrumentRowActivated(int row);
 
@@ -133,6 +136,7 @@ private:
     QPointer<CTryConnDlg> m_pTryConnDlg;
     QPointer<CHandBookDlg> m_pHandBookDlg;
     QPointer<CErrDlg> m_pOfflineDlg;
+    QPointer<CInstrSetupDlg> m_pSetupDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;

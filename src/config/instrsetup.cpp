@@ -321,6 +321,9 @@ QList<SSetupCommand> SetupCommands(const SSetupValues& values, const CInstrStatu
     }
     if (values.bSynchronize)
         queue(oldAddress, SET_DATE, QString(), EncodeDateTime(pcNow));
+    else if (values.dtInstrument.isValid() && shown.dtInstrument.isValid() &&
+             values.dtInstrument != shown.dtInstrument)
+        queue(oldAddress, SET_DATE, QString(), EncodeDateTime(values.dtInstrument));
     const int address = values.nAddress;
     if (address != oldAddress)
         queue(oldAddress, SET_ADDR, QString(), ByteToHex(address));
