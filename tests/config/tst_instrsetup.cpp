@@ -250,10 +250,15 @@ void tst_InstrSetup::noChangeStillSendsTickedLevelsAndStatus()
     record.m_wAlertStatus = ALERT_BIT_HUM_HIGH | ALERT_BIT_RELAY;
     record.m_nAlertLevel[ALERT_G_HUM_HIGH] = 655;
     record.m_nAlertLevel[ALERT_Q_RELAY_DELAY] = 30;
-    const SSetupValues values = SetupValuesFromRecord(record);
+    SSetupValues values = SetupValuesFromRecord(record);
     QCOMPARE(values.strLevel[Row(ALERT_G_HUM_HIGH)], QStringLiteral("65.5"));
-    const QStringList expected = {"5:SET_ALERT_LEVEL:G:028F", "5:SET_ALERT_LEVEL:Q:001E",
-                                  "5:SET_ALERT_STATUS::8080"};
+    QStringList expected = {"5:SET_ALERT_LEVEL:G:028F", "5:SET_ALERT_LEVEL:Q:001E",
+                            "5:SET_ALERT_STATUS::8080"};
+    QCOMPARE(Texts(SetupCommands(values, record, QDateTime())), expected);
+
+    // A clock typed into the instrument's pickers is sent as typed.
+    values.dtInstrument = QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5));
+    expected.insert(2, QStringLiteral("5:SET_DATE::1B0102030405"));
     QCOMPARE(Texts(SetupCommands(values, record, QDateTime())), expected);
 }
 

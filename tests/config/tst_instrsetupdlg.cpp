@@ -113,6 +113,7 @@ private Q_SLOTS:
     void showsTheInstrumentsRegisters();
     void applyWritesEveryFieldToTheInstrument();
     void instrumentGoingSilentDuringApplyIsReported();
+    void refusedAlertStatusStillEndsTheWrite();
     void screenshot();
 };
 
@@ -293,6 +294,22 @@ void tst_InstrSetupDlg::instrumentGoingSilentDuringApplyIsReported()
     QTRY_VERIFY_WITH_TIMEOUT(rig.Window()->GetTitle().startsWith(QLatin1String("OFFLINE - ")),
                              kWaitMs);
     QCOMPARE(rig.Link().QueueSize(), 1);
+}
+
+void tst_InstrSetupDlg::refusedAlertStatusStillEndsTheWrite()
+{
+    SRig rig(Bus(QStringLiteral("model = KT7300.2\n")));
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    QVERIFY(rig.ConnectAndPoll());
+    CInstrSetupDlg* dlg = rig.OpenSetup();
+    QVERIFY(dlg);
+    dlg->PrintIntervalCombo()->setCurrentIndex(4);
+    QVERIFY(rig.bus.Control(QStringLiteral("fault 5 query cmd=WR")));
+    QVERIFY(dlg->Apply());
+    QVERIFY(rig.WaitWritten());
+    QVERIFY(rig.ui.m_aMessages.last().startsWith(
+        QLatin1String("WARNING Instrument005: Command not recognized.")));
+    QCOMPARE(rig.State().value("print_interval"), QStringLiteral("4"));
 }
 
 // SV_SCREENSHOT_DIR=docs: the picture of the dialog the README shows.
