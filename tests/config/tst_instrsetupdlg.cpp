@@ -211,9 +211,24 @@ void tst_InstrSetupDlg::applyWritesEveryFieldToTheInstrument()
 
     dlg->AddressCombo()->setCurrentIndex(1 + 9);
     dlg->UserCodeEdit()->setText(QStringLiteral("Cold room"));
-    dlg->PrintTypeCombo()->setCurrentIndex(2);
-    dlg->PrintIntervalCombo()->setCurrentIndex(7);
+    // Choosing a unit shows the temperature limits in it; a print type other than Normal
+    // warns and lets Reset ask.
     dlg->UnitCombo()->setCurrentIndex(1);
+    Q_EMIT dlg->UnitCombo()->activated(1);
+    QCOMPARE(dlg->RowEdit(SetupRowOfSlot(ALERT_E_TEMP_HIGH))->text(), QStringLiteral("77.0"));
+    QCOMPARE(dlg->UnitLabel(1)->text(), QStringLiteral("(F)"));
+    QVERIFY(!dlg->ResetButton()->isEnabled());
+    dlg->PrintTypeCombo()->setCurrentIndex(2);
+    Q_EMIT dlg->PrintTypeCombo()->activated(2);
+    QCOMPARE(
+        rig.ui.m_aMessages.last(),
+        QStringLiteral("WARNING: With current print type Stratovue will display only Min value"));
+    QVERIFY(dlg->ResetButton()->isEnabled());
+    rig.ui.m_aAnswers = {false};
+    dlg->ResetButton()->click();
+    QCOMPARE(rig.ui.m_aQuestions.last(),
+             QStringLiteral("WARNING: Confirm clearing max-min-avg values ?"));
+    dlg->PrintIntervalCombo()->setCurrentIndex(7);
     dlg->SyncBox()->setChecked(true);
     const QStringList values = {"212,0", "14",  "80",   "20.5",  "50", "-4",
                                 "2.5",   "0.5", "1050", "950.5", "3",  "45"};
