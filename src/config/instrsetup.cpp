@@ -398,73 +398,67 @@ bool CInstrSetup::Apply(const SSetupValues& values, const QDateTime& pcNow)
         m_ui.Message(error, MsgIcon::Exclamation);
         return false;
     }
+    // The dialog may have stayed open over a disconnect or a removal.
+    const int index = m_list.FindByAddress(m_rec.GetAddressValue());
+    if (index < 0 || !m_link.IsConnected()) {
+        m_ui.Message(QStringLiteral("ERROR: Instrument %1 is no longer connected: nothing was "
+                                    "sent.")
+                         .arg(m_rec.m_strAddress),
+                     MsgIcon::Exclamation);
+        return true;
+    }
     m_ui.SetWaitText(QStringLiteral("Sending parameters to instrument.\r\nPlease wait..."));
     // The settings belong to the parameter phase; the reply to SET_ALERT_STATUS ends it.
     m_link.SetPhase(LinkPhase::ReadingParameters);
     for (const SSetupCommand& command : SetupCommands(values, m_rec, pcNow))
         m_link.AddCommand(command.nAddress, command.nKind, command.strP1, command.strP2);
-    const std::uint16_t word = SetupAlertWord(values);
-    UpdateWindow(values, word);
-    if (UpdateIdentity(values) && !CNetConfig(m_strFolder).Rewrite(m_list))
+    if (Update(index, values) && !CNetConfig(m_strFolder).Rewrite(m_list))
         m_ui.Message(QStringLiteral("WARNING: Unable to open NetConfig.ini"), MsgIcon::Exclamation);
     return true;
 }
 
-void CInstrSetup::UpdateWindow(const SSetupValues& values, std::uint16_t word)
+bool CInstrSetup::Update(int index, const SSetupValues& values)
 {
-    // What the instrument will hold once the commands are through: the record and the
-    // window take the register values read back as the link would read them.
-    CInstrStatus& rec = m_rec;
-    rec.m_wAlertStatus = word;
+    // The record and the window take what the instrument will hold once the commands are
+    // through: the register values read back as the link would read them.
+    CInstrStatus record = m_list.GetAt(index);
+    const QString oldAddress = record.m_strAddress;
+    const QString address = FormatAddress(values.nAddress);
+    const bool addressChanged = values.nAddress != record.GetAddressValue();
+    const bool identityChanged = addressChanged || values.strUserCode != record.m_strUserCode;
+    const bool retitle = identityChanged || values.nPrintType != record.m_nPrintType;
+    record.m_wAlertStatus = SetupAlertWord(values);
     for (int i = 0; i < SETUP_ROW_COUNT; ++i) {
         const SSetupRow& row = kRows[i];
-        if (!values.bEnabled[i])
-            continue;
-        const std::optional<double> typed = ParseSetupNumber(values.strLevel[i]);
+        const std::optional<double> typed =
+            values.bEnabled[i] ? ParseSetupNumber(values.strLevel[i]) : std::nullopt;
         if (const auto wire =
                 typed ? EncodeSetupLevel(row.nSlot, *typed, values.nTempUnit) : std::nullopt)
-            rec.m_nAlertLevel[row.nSlot] = AlertLevelFromWire(row.nSlot, *wire);
+            record.m_nAlertLevel[row.nSlot] = AlertLevelFromWire(row.nSlot, *wire);
     }
-    rec.m_nPrintType = values.nPrintType;
-    rec.m_nPrintInterval = values.nPrintInterval;
-    rec.m_nTempUnit = values.nTempUnit;
-    const int index = m_list.FindByAddress(rec.GetAddressValue());
-    if (index >= 0)
-        m_list.SetAt(index, rec);
-    if (CDisplayInstr* window = rec.m_pDisplayDlg) {
-        window->m_wAlertStatus = word;
-        for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
-            window->m_nAlertLevel[i] = rec.m_nAlertLevel[i];
-        window->SetTitle(SetupWindowTitle(rec.m_nPrintType, rec.m_strUserCode, rec.m_strAddress));
-    }
-}
-
-bool CInstrSetup::UpdateIdentity(const SSetupValues& values)
-{
-    const QString oldAddress = m_rec.m_strAddress;
-    const QString address = FormatAddress(values.nAddress);
-    const bool addressChanged = values.nAddress != m_rec.GetAddressValue();
-    const bool userChanged = values.strUserCode != m_rec.m_strUserCode;
-    if (!addressChanged && !userChanged)
-        return false;
-    const int index = m_list.FindByAddress(m_rec.GetAddressValue());
-    m_rec.m_strAddress = address;
-    m_rec.m_strUserCode = values.strUserCode;
+    record.m_nPrintType = values.nPrintType;
+    record.m_nPrintInterval = values.nPrintInterval;
+    record.m_nTempUnit = values.nTempUnit;
+    record.m_strAddress = address;
+    record.m_strUserCode = values.strUserCode;
+    m_list.SetAt(index, record);
+    m_rec = record;
     m_nAddress = values.nAddress;
-    if (index >= 0) {
-        CInstrStatus record = m_list.GetAt(index);
-        record.m_strAddress = address;
-        record.m_strUserCode = values.strUserCode;
-        m_list.SetAt(index, record);
+
+    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+        window->m_wAlertStatus = record.m_wAlertStatus;
+        for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
+            window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
+        window->m_nAddress = values.nAddress;
+        window->m_strUserCode = values.strUserCode;
+        if (retitle)
+            window->SetTitle(SetupWindowTitle(values.nPrintType, values.strUserCode, address));
     }
+    if (!identityChanged)
+        return false;
     if (addressChanged) {
         m_link.AddressList().MarkFree(QLocale::c().toInt(oldAddress));
         m_link.AddressList().MarkInUse(values.nAddress);
-    }
-    if (CDisplayInstr* window = m_rec.m_pDisplayDlg) {
-        window->m_nAddress = values.nAddress;
-        window->m_strUserCode = values.strUserCode;
-        window->SetTitle(SetupWindowTitle(m_rec.m_nPrintType, values.strUserCode, address));
     }
     Q_EMIT InstrumentRowChanged(oldAddress, address, values.strUserCode);
     return true;

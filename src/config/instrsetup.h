@@ -142,7 +142,8 @@ public:
     // "Reset": asks, then queues RESET_MAX_MIN_AVG.
     void ResetMaxMinAvg();
 
-    // Apply; true when the commands were queued (the dialog closes).
+    // Apply; false when a check failed (the dialog stays open), true when the commands were
+    // queued or the instrument is gone (the dialog closes).
     bool Apply(const SSetupValues& values, const QDateTime& pcNow);
 
 Q_SIGNALS:
@@ -151,8 +152,9 @@ Q_SIGNALS:
                               const QString& userCode);
 
 private:
-    void UpdateWindow(const SSetupValues& values, std::uint16_t word);
-    bool UpdateIdentity(const SSetupValues& values);
+    // The instrument list record at `index`, its window and the main view's row; true when
+    // the address or user code changed (NetConfig.ini is then rewritten).
+    bool Update(int index, const SSetupValues& values);
 
     CInstrLink& m_link;
     CInstrList& m_list;
