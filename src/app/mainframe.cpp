@@ -8,6 +8,7 @@
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
 #include "app/userinterface.h"
+#include "config/instrsetupdlg.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
@@ -716,7 +717,21 @@ void CMainFrame::OnOfflineWarning(const QString& text)
 
 void CMainFrame::OnSetupDialogRequested(int address, const QString& title)
 {
-    Q_UNUSED(address);
-    // Hook: the instrument setup dialog opens here with `title`.
-    ShowPlaceholder(QStringLiteral("The instrument setup dialog (%1)").arg(title));
+    // A fresh read replaces any setup dialog still open.
+    delete m_pSetupDlg;
+    m_pSetupDlg =
+        new CInstrSetupDlg(*m_pLink, m_app.m_aInstrStatus, m_ui, m_app.ProgramFolder(), this);
+    connect(&m_pSetupDlg->Setup(), &CInstrSetup::InstrumentRowChanged, m_pView,
+            &CStratovueView::ChangeInstrumentRow);
+    if (!m_pSetupDlg->Open(address)) {
+        delete m_pSetupDlg;
+        return;
+    }
+    m_pSetupDlg->setWindowTitle(title);
+    m_pSetupDlg->show();
+}
+
+CInstrSetupDlg* CMainFrame::SetupDialog() const
+{
+    return m_pSetupDlg;
 }

@@ -15,6 +15,7 @@ class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
 class CInstrLoggerDlg;
+class CInstrSetupDlg;
 class CInstrLink;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -66,6 +67,8 @@ public:
 
     // The instrument window widget over a link window model, if one was built.
     QWidget* InstrumentWindow(CDisplayInstr* model) const;
+    // The instrument setup dialog, while one is open.
+    CInstrSetupDlg* SetupDialog() const;
     // Double-click on a row of the instrument list.
     void OnInstrumentRowActivated(int row);
 
@@ -139,6 +142,7 @@ private:
     QPointer<CHandBookDlg> m_pHandBookDlg;
     QPointer<CErrDlg> m_pOfflineDlg;
     QPointer<CInstrLoggerDlg> m_pLoggerDlg;
+    QPointer<CInstrSetupDlg> m_pSetupDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;

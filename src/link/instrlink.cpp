@@ -248,6 +248,10 @@ void CInstrLink::RetryOrGiveUp(bool bTimeout)
     }
     const int kind = m_pCurrent ? m_pCurrent->GetKind() : -1;
     const int address = m_pCurrent ? m_pCurrent->GetAddress() : -1;
+    if (!scanning && m_phase == LinkPhase::ReadingParameters && IsSettingKind(kind)) {
+        AbandonSettings();
+        return;
+    }
     DropCurrent();
     m_bMaySend = true;
     if (bTimeout)
@@ -292,8 +296,8 @@ void CInstrLink::AfterAbandon(int kind, int address, bool bSilent)
         BringUpFailed(address);
     if (kind == GET_USER_CODE)
         UserCodeSettled(address);
-    else if (kind == READ_CH_UM)
-        AdvanceUnitPass(); // the unit stays unknown
+    else if (kind == READ_CH_UM && m_phase != LinkPhase::ReadingParameters)
+        AdvanceUnitPass(); // the unit stays unknown; among the setup's settings it is one read
 }
 
 // Takes the queued commands for the address out of the queue; the command in flight stays.
@@ -335,6 +339,62 @@ void CInstrLink::EndParameterRead()
     m_phase = LinkPhase::Polling;
     m_ui.SetWaitText(QString());
     RestartSendTimerForList();
+}
+
+bool CInstrLink::IsSettingKind(int kind)
+{
+    switch (kind) {
+    case SET_PRINT_TYPE:
+    case SET_PRINT_INTERV:
+    case SET_TEMPERATURE_UM:
+    case SET_ALERT_LEVEL:
+    case SET_DATE:
+    case SET_ADDR:
+    case SET_USER_CODE:
+    case SET_ALERT_STATUS:
+    case READ_CH_UM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CInstrLink::EndSettingWrite()
+{
+    m_phase = LinkPhase::Polling;
+    m_ui.SetWaitText(QString());
+}
+
+void CInstrLink::AbandonSettings()
+{
+    // The instrument stopped answering in the middle of the setup dialog's settings: the
+    // ones still queued would each wait through every retry. They are dropped together and
+    // the user is told once which settings did not reach the instrument; the readings go on
+    // and take the instrument offline if it stays silent.
+    const int address = m_pCurrent->GetAddress();
+    QStringList names;
+    auto name = [](const CCommand& c) {
+        if (c.GetKind() == SET_ALERT_LEVEL)
+            return QStringLiteral("alert level %1").arg(c.GetParam());
+        return GetCommandName(c.GetKind());
+    };
+    names << name(*m_pCurrent);
+    DropCurrent();
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (IsSettingKind((*it)->GetKind())) {
+            names.insert(1, name(**it)); // the queue's head is sent last
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_trace.Timeout(QStringLiteral("Instr(%1) settings abandoned").arg(address));
+    m_bMaySend = true;
+    EndSettingWrite();
+    m_ui.Message(QStringLiteral("ERROR: Instrument %1 did not answer. These settings did not "
+                                "reach it: %2.")
+                     .arg(FormatAddress(address), names.join(QStringLiteral(", "))),
+                 MsgIcon::Exclamation);
 }
 
 void CInstrLink::TakeOffline(int index)
@@ -534,6 +594,8 @@ void CInstrLink::OnSerialLine()
             const int address = command.GetAddress();
             DropCurrent();
             AfterAbandon(kind, address, false);
+            if (kind == SET_ALERT_STATUS)
+                EndSettingWrite();
             m_ui.Message(message, MsgIcon::None);
         }
         Finish();
@@ -556,6 +618,8 @@ void CInstrLink::OnSerialLine()
             m_setWrongReadingTold.insert(address);
         } else {
             AfterAbandon(kind, address, false);
+            if (kind == SET_ALERT_STATUS)
+                EndSettingWrite();
         }
         if (tell)
             m_ui.Message(message, MsgIcon::None);
@@ -619,8 +683,7 @@ void CInstrLink::OnSerialLine()
         HandleModeJpn(command, line);
         break;
     case SET_ALERT_STATUS:
-        m_phase = LinkPhase::Polling;
-        m_ui.SetWaitText(QString());
+        EndSettingWrite();
         break;
     case RESET_MAX_MIN_AVG:
         // Completed before the box so that a disconnect under it finds nothing half done.
@@ -682,6 +745,13 @@ void CInstrLink::HandleReadChUm(const CCommand& command)
             record.m_pDisplayDlg->m_nTempUnit = unit;
         }
     }
+    if (m_phase == LinkPhase::ReadingParameters) {
+        // A unit read among the setup dialog's settings is for that one instrument: the
+        // commands behind it (SET_ALERT_STATUS last of all) still have to reach it.
+        Completion();
+        Finish();
+        return;
+    }
     if (!AdvanceUnitPass())
         Completion();
     Finish();
@@ -738,7 +808,10 @@ bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
         m_nPollPos = (m_nPollPos + 1) % n;
     }
     if (!found) {
-        ClearQueue();
+        // Only the stale readings go: settings queued behind a reading for an address the
+        // setup dialog has just changed must still reach the instrument.
+        DropCurrent();
+        std::erase_if(m_queue, [](const auto& c) { return c->GetKind() == READ_CH; });
         m_nPollPos = 0;
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;

@@ -229,6 +229,10 @@ private:
     void SetConnectingText(const QString& text);
     void SetConnectedFlag(bool connected);
     void TakeOffline(int index);
+    // The setup dialog's settings: their end, and their loss when the instrument goes silent.
+    static bool IsSettingKind(int kind);
+    void EndSettingWrite();
+    void AbandonSettings();
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
     CStratovueApp& m_app;
