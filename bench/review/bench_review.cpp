@@ -1,8 +1,9 @@
 // Review benchmarks, figures as ratios measured in one run:
-//   open   a 1,000,000-row recording until its table shows: time / `wc -l`, peak RSS / file size
+//   open   a 1,000,000-row recording until its table shows (and until its graph is ready):
+//          time / `wc -l`, peak RSS / file size, medians of --runs runs
 //   export 30000 rows x 40 columns: time / a bare libxlsxwriter program writing the same cells
 //   print  2N rows / N rows to PDF
-// bench_review [--rows N] [--print-rows N] [--only open|export|print]
+// bench_review [--rows N] [--runs N] [--print-rows N] [--only open|export|print]
 #include "app/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "graph/graphwnd.h"
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -61,11 +64,13 @@ int OpenAndShow(const QString& path)
     QApplication::processEvents();
     dlg.GetTableView()->viewport()->repaint();
     const qint64 nMs = timer.elapsed();
+    const long nTableRssKb = PeakRssKb();
     // A large file's graph follows the table.
     while (!dlg.GetGraph() || dlg.GetGraph()->GetGraphCount() < 5)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QApplication::processEvents();
     const qint64 nGraphMs = timer.elapsed();
+    const long nGraphRssKb = PeakRssKb();
     // Scrolling: a jump to the end and a page back, as a user dragging the bar would.
     timer.restart();
     for (int i = 0; i < 50; ++i) {
@@ -74,8 +79,8 @@ int OpenAndShow(const QString& path)
         dlg.GetTableView()->viewport()->repaint();
     }
     const qint64 nScrollMs = timer.elapsed();
-    std::printf("%lld %ld %lld %lld\n", static_cast<long long>(nMs), PeakRssKb(),
-                static_cast<long long>(nScrollMs), static_cast<long long>(nGraphMs));
+    std::printf("%lld %ld %lld %ld %lld\n", static_cast<long long>(nMs), nTableRssKb,
+                static_cast<long long>(nGraphMs), nGraphRssKb, static_cast<long long>(nScrollMs));
     return 0;
 }
 
@@ -87,35 +92,63 @@ double Seconds(const std::function<void()>& fn)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BenchOpen(const QString& strExe, const QString& folder, int nRows)
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0 : a[a.size() / 2];
+}
+
+// Each run opens the file in a viewer process of its own, and `wc -l` reads the same file just
+// before it; the figures are the medians of the runs.
+void BenchOpen(const QString& strExe, const QString& folder, int nRows, int nRuns)
 {
     const QString path = folder + QStringLiteral("/bench.idn");
     WriteSampleRecording(path, nRows);
-    const qint64 nSize = QFileInfo(path).size();
+    const double dSize = double(QFileInfo(path).size());
     // wc -l reads the file from the page cache as the viewer will.
     QProcess::execute(QStringLiteral("wc"), {QStringLiteral("-l"), path});
-    const double dWc = Seconds([&] {
-        QProcess wc;
-        wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), path});
-        wc.waitForFinished(-1);
-    });
-    QProcess child;
-    child.start(strExe, {QStringLiteral("--open"), path});
-    child.waitForFinished(-1);
-    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    if (out.size() < 4) {
-        std::printf("open: the viewer process failed\n");
-        return;
+    enum
+    {
+        TABLE_S,
+        TABLE_RSS,
+        GRAPH_S,
+        GRAPH_RSS,
+        SCROLL_MS,
+        FIGURES
+    };
+    std::vector<double> aWc;
+    std::array<std::vector<double>, FIGURES> aFigures;
+    for (int run = 0; run < nRuns; ++run) {
+        aWc.push_back(Seconds([&] {
+            QProcess wc;
+            wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), path});
+            wc.waitForFinished(-1);
+        }));
+        QProcess child;
+        child.start(strExe, {QStringLiteral("--open"), path});
+        child.waitForFinished(-1);
+        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+        if (out.size() < FIGURES) {
+            std::printf("open: the viewer process failed\n");
+            return;
+        }
+        for (int f = 0; f < FIGURES; ++f)
+            aFigures[size_t(f)].push_back(out.at(f).toDouble());
     }
-    const double dOpen = out.at(0).toDouble() / 1000;
-    const double dRss = out.at(1).toDouble() * 1024;
-    std::printf("open %d rows (%.1f MB): %.3f s, wc -l %.3f s, ratio %.1f (target <= 10)\n", nRows,
-                double(nSize) / 1e6, dOpen, dWc, dOpen / dWc);
-    std::printf("     peak RSS %.1f MB, ratio to file size %.2f (target <= 3)\n", dRss / 1e6,
-                dRss / double(nSize));
-    std::printf("     graph of 5 x %d points ready at %.3f s after opening\n", nRows,
-                out.at(3).toDouble() / 1000);
-    std::printf("     50 scroll jumps with repaint: %s ms\n", out.at(2).constData());
+    const double dWc = Median(aWc);
+    const double dTable = Median(aFigures[TABLE_S]) / 1000;
+    const double dTableRss = Median(aFigures[TABLE_RSS]) * 1024;
+    const double dGraph = Median(aFigures[GRAPH_S]) / 1000;
+    const double dGraphRss = Median(aFigures[GRAPH_RSS]) * 1024;
+    std::printf("open %d rows (%.1f MB), medians of %d runs; wc -l %.3f s\n", nRows, dSize / 1e6,
+                nRuns, dWc);
+    std::printf("     until the table shows: %.3f s, ratio to wc -l %.1f (target <= 10); "
+                "peak RSS %.1f MB, ratio to file size %.2f (target <= 3)\n",
+                dTable, dTable / dWc, dTableRss / 1e6, dTableRss / dSize);
+    std::printf("     graph of 5 x %d points ready: %.3f s, ratio to wc -l %.1f; "
+                "peak RSS %.1f MB, ratio to file size %.2f\n",
+                nRows, dGraph, dGraph / dWc, dGraphRss / 1e6, dGraphRss / dSize);
+    std::printf("     50 scroll jumps with repaint: %.0f ms\n", Median(aFigures[SCROLL_MS]));
 }
 
 void BenchExport(const QString& folder)
@@ -212,9 +245,13 @@ int main(int argc, char** argv)
     const int nOnlyArg = int(args.indexOf(QStringLiteral("--only")));
     const QString strOnly =
         nOnlyArg > 0 && nOnlyArg + 1 < args.size() ? args.at(nOnlyArg + 1) : QString();
+    int nRuns = 5;
+    const int nRunsArg = int(args.indexOf(QStringLiteral("--runs")));
+    if (nRunsArg > 0 && nRunsArg + 1 < args.size())
+        nRuns = std::max(1, args.at(nRunsArg + 1).toInt());
     QTemporaryDir dir;
     if (strOnly.isEmpty() || strOnly == QStringLiteral("open"))
-        BenchOpen(app.applicationFilePath(), dir.path(), nRows);
+        BenchOpen(app.applicationFilePath(), dir.path(), nRows, nRuns);
     if (strOnly.isEmpty() || strOnly == QStringLiteral("export"))
         BenchExport(dir.path());
     if (strOnly.isEmpty() || strOnly == QStringLiteral("print"))

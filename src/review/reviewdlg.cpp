@@ -175,15 +175,19 @@ void CReviewDlg::BuildGraph()
     const int nFirst = GraphFirstColumn();
     // A large file keeps its progress window up while its points go in.
     const FLoadProgress progress = nRows > PROGRESS_ROWS ? ProgressCallback() : FLoadProgress();
+    std::array<bool, 5> aPlotted{};
     for (int c = 0; c < 5; ++c) {
-        if (!m_aVisible[c] || nFirst + c >= m_table.ColumnCount())
-            continue;
-        m_pGraph->ReservePoints(m_aSeries[c], nRows);
-        for (qsizetype r = 0; r < nRows; ++r) {
-            m_pGraph->AddPoint(m_aSeries[c], double(r), m_table.Value(r, nFirst + c), false);
-            if (progress && r % PROGRESS_ROWS == 0)
-                progress(c * nRows + r, 5 * nRows);
-        }
+        aPlotted[size_t(c)] = m_aVisible[c] && nFirst + c < m_table.ColumnCount();
+        if (aPlotted[size_t(c)])
+            m_pGraph->ReservePoints(m_aSeries[c], nRows);
+    }
+    // Row by row, so each line of a recording is split once for its five channels.
+    for (qsizetype r = 0; r < nRows; ++r) {
+        for (int c = 0; c < 5; ++c)
+            if (aPlotted[size_t(c)])
+                m_pGraph->AddPoint(m_aSeries[c], double(r), m_table.Value(r, nFirst + c), false);
+        if (progress && r % PROGRESS_ROWS == 0)
+            progress(r, nRows);
     }
     FinishProgress();
     double dMinX = 0, dMaxX = 0, dMinY = 0, dMaxY = 0;

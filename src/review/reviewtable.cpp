@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -41,7 +42,44 @@ ELoadStatus ReadWholeFile(const QString& path, QByteArray& bytes)
     return ELoadStatus::Ok;
 }
 
+// The whole file mapped into memory, read when it cannot be mapped. The file stays open in
+// pFile while the bytes are used.
+ELoadStatus MapWholeFile(const QString& path, std::shared_ptr<QFile>& pFile, QByteArray& bytes)
+{
+    pFile = std::make_shared<QFile>(path);
+    if (!pFile->open(QIODevice::ReadOnly))
+        return ELoadStatus::CannotOpen;
+    const qint64 nSize = pFile->size();
+    if (nSize > qint64(std::numeric_limits<quint32>::max()))
+        return ELoadStatus::TooLarge;
+    if (uchar* pData = nSize > 0 ? pFile->map(0, nSize) : nullptr) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData), qsizetype(nSize));
+        return ELoadStatus::Ok;
+    }
+    bytes = pFile->readAll();
+    pFile.reset();
+    return ELoadStatus::Ok;
+}
+
+bool IsBlank(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (!IsTrailingSpace(p[i]))
+            return false;
+    return true;
+}
+
 } // namespace
+
+QByteArrayView ReviewLine(QByteArrayView bytes, qsizetype nStart)
+{
+    const char* p = bytes.data() + nStart;
+    const qsizetype nAvail = std::min<qsizetype>(bytes.size() - nStart, MAX_LINE);
+    const void* pEnd = nAvail > 0 ? std::memchr(p, '\n', size_t(nAvail)) : nullptr;
+    const qsizetype len =
+        pEnd ? static_cast<const char*>(pEnd) - p : std::max<qsizetype>(nAvail, 0);
+    return TrimTrailing(QByteArrayView(p, len));
+}
 
 void CReviewTable::Reset(QByteArray bytes, const QStringList& aHeaders)
 {
@@ -55,6 +93,59 @@ void CReviewTable::Reset(QByteArray bytes, const QStringList& aHeaders)
     m_nRows = 0;
     m_aOffset.clear();
     m_aLength.clear();
+    m_pMapped.reset(); // after the bytes that may point into it
+    m_bLines = false;
+    m_aLineStart.clear();
+    for (SSplitLine& split : m_aSplit)
+        split.nRow = -1;
+}
+
+void CReviewTable::ResetLines(QByteArray bytes, const QStringList& aHeaders,
+                              std::shared_ptr<QFile> pMapped)
+{
+    Q_ASSERT(!aHeaders.isEmpty() && aHeaders.size() <= MAX_LINE_COLUMNS);
+    Reset(std::move(bytes), aHeaders.mid(0, MAX_LINE_COLUMNS));
+    m_pMapped = std::move(pMapped);
+    m_bLines = true;
+}
+
+void CReviewTable::AppendLine(qsizetype nStart)
+{
+    if (!m_bLines || nStart < 0 || nStart >= m_bytes.size())
+        return;
+    m_aLineStart.push_back(quint32(nStart));
+    ++m_nRows;
+}
+
+QByteArrayView CReviewTable::LineCell(qsizetype nRow, int nColumn) const
+{
+    const char* pLine = m_bytes.constData() + m_aLineStart[size_t(nRow)];
+    SSplitLine& split = m_aSplit[size_t(nRow) % SPLIT_CACHE];
+    if (split.nRow != nRow) {
+        // The fields of the line, split at its first "#"s as the loader of stored cells does.
+        const QByteArrayView line = ReviewLine(m_bytes, m_aLineStart[size_t(nRow)]);
+        split.nRow = nRow;
+        split.aStart.fill(0);
+        split.aLength.fill(0);
+        const int nLast = ColumnCount() - 1;
+        QByteArrayView rest = line;
+        bool bEnded = false;
+        for (int c = 0; c < nLast && !bEnded; ++c) {
+            split.aStart[size_t(c)] = quint8(rest.data() - line.data());
+            const qsizetype hash = rest.indexOf('#');
+            bEnded = hash < 0;
+            split.aLength[size_t(c)] = quint8(bEnded ? rest.size() : hash);
+            if (!bEnded)
+                rest = rest.sliced(hash + 1);
+        }
+        if (!bEnded && !rest.isEmpty()) {
+            split.aStart[size_t(nLast)] = quint8(rest.data() - line.data());
+            split.aLength[size_t(nLast)] = quint8(rest.size());
+        }
+    }
+    if (split.aLength[size_t(nColumn)] == 0)
+        return {};
+    return QByteArrayView(pLine + split.aStart[size_t(nColumn)], split.aLength[size_t(nColumn)]);
 }
 
 void CReviewTable::SetColumnCleanup(int nColumn, unsigned char nCleanup)
@@ -109,6 +200,8 @@ QByteArrayView CReviewTable::Raw(qsizetype nRow, int nColumn) const
 {
     if (nRow < 0 || nRow >= m_nRows || nColumn < 0 || nColumn >= ColumnCount())
         return {};
+    if (m_bLines)
+        return LineCell(nRow, nColumn);
     const quint8* pLength = m_aLength.data() + size_t(nRow) * size_t(ColumnCount());
     if (pLength[nColumn] == 0)
         return {};
@@ -144,17 +237,23 @@ QString CReviewTable::Cell(qsizetype nRow, int nColumn) const
 double CReviewTable::Value(qsizetype nRow, int nColumn) const
 {
     // Neither a degree sign nor a "#" can change the status test or the leading number, except
-    // a degree sign inside the number, which the stored text no longer has.
+    // a degree sign inside the number, which the stored text no longer has. That text is made
+    // on the stack: a graph build asks for millions of values.
     const QByteArrayView raw = Raw(nRow, nColumn);
-    if (raw.contains(DEGREE))
-        return ReviewValue(CellBytes(nRow, nColumn));
-    return ReviewValue(raw);
+    if (!(m_aCleanup[size_t(nColumn)] & CLEAN_DEGREE) || !raw.contains(DEGREE))
+        return ReviewValue(raw);
+    std::array<char, MAX_LINE> aText;
+    qsizetype n = 0;
+    for (char c : raw)
+        if (c != DEGREE)
+            aText[size_t(n++)] = c;
+    return ReviewValue(QByteArrayView(aText.data(), n));
 }
 
 qsizetype CReviewTable::MemoryBytes() const
 {
     return m_bytes.capacity() + qsizetype(m_aOffset.capacity() * sizeof(quint32)) +
-           qsizetype(m_aLength.capacity());
+           qsizetype(m_aLength.capacity()) + qsizetype(m_aLineStart.capacity() * sizeof(quint32));
 }
 
 bool HasStatusText(QByteArrayView text)
@@ -230,55 +329,40 @@ ELoadStatus LoadRecordFile(const QString& path, CReviewTable& table, SRecordHead
                            const FLoadProgress& progress)
 {
     QByteArray bytes;
-    const ELoadStatus status = ReadWholeFile(path, bytes);
+    std::shared_ptr<QFile> pFile;
+    const ELoadStatus status = MapWholeFile(path, pFile, bytes);
     if (status != ELoadStatus::Ok)
         return status;
 
-    table.Reset(bytes, RecordTableHeaders());
-    for (int c = 0; c < table.ColumnCount(); ++c) {
-        table.SetColumnCleanup(c, CReviewTable::CLEAN_DEGREE);
-        table.SetColumnFollows(c); // the fields of a line, one "#" apart
-    }
-    // The table keeps a shallow copy of the bytes; views into `bytes` point into it too.
     const char* const base = bytes.constData();
     const qsizetype total = bytes.size();
-    qsizetype pos = 0;
-    auto nextLine = [&](QByteArrayView& line) {
-        if (pos >= total)
-            return false;
-        qsizetype end = bytes.indexOf('\n', pos);
-        if (end < 0)
-            end = total;
-        line = TrimTrailing(QByteArrayView(base + pos, std::min<qsizetype>(end - pos, MAX_LINE)));
-        pos = end + 1;
-        return true;
-    };
-
-    QByteArrayView line;
-    if (!nextLine(line) || !ParseRecordHeader(line, header)) {
+    if (total == 0 || !ParseRecordHeader(ReviewLine(bytes, 0), header)) {
         table.Reset(QByteArray(), RecordTableHeaders());
         return ELoadStatus::InvalidFormat;
     }
-    // Room for every line at once: a large table never regrows.
-    table.Reserve(bytes.count('\n') + 1);
-    while (nextLine(line)) {
-        if (line.isEmpty())
-            continue;
-        table.AppendRow();
-        for (int c = 0; c < 5; ++c) {
-            const qsizetype hash = line.indexOf('#');
-            if (hash < 0) {
-                table.SetCell(c, line);
-                line = QByteArrayView(line.end(), qsizetype(0));
+    // Opening finds where the lines start and nothing more: a line is split into its cells
+    // (time and five channels at the first five "#") when a view asks for one of them.
+    table.ResetLines(bytes, RecordTableHeaders(), pFile);
+    for (int c = 0; c < table.ColumnCount(); ++c)
+        table.SetColumnCleanup(c, CReviewTable::CLEAN_DEGREE);
+    auto lineEnd = [&](qsizetype nFrom) {
+        const void* pEnd = std::memchr(base + nFrom, '\n', size_t(total - nFrom));
+        return pEnd ? static_cast<const char*>(pEnd) - base : total;
+    };
+    qsizetype pos = std::min(lineEnd(0) + 1, total);
+    // Room for the lines, estimated from the first one: the lines of a recording hardly differ
+    // in length, and one pass over the file is all that opening it costs.
+    if (pos < total)
+        table.ReserveLines(
+            (total - pos) / std::max<qsizetype>(1, lineEnd(pos) + 1 - pos) * 17 / 16 + 1);
+    while (pos < total) {
+        const qsizetype end = lineEnd(pos);
+        if (!IsBlank(base + pos, std::min<qsizetype>(end - pos, MAX_LINE))) {
+            table.AppendLine(pos);
+            if (progress && table.RowCount() % PROGRESS_EVERY == 0 && !progress(end, total))
                 break;
-            }
-            table.SetCell(c, line.first(hash));
-            line = line.sliced(hash + 1);
         }
-        if (!line.isEmpty())
-            table.SetCell(5, line);
-        if (progress && table.RowCount() % PROGRESS_EVERY == 0 && !progress(pos, total))
-            break;
+        pos = end + 1;
     }
     return ELoadStatus::Ok;
 }

@@ -4,16 +4,21 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The rows of a viewed file, held once: the file's bytes and, for every cell, its length and
 // where it starts in them. A cell that follows the one before it on the same line (after one
-// "#") stores no start of its own, so a recording row costs 10 bytes beside the file itself;
-// a view asks for the texts of the cells it shows only.
+// "#") stores no start of its own; a view asks for the texts of the cells it shows only.
+// A table of lines (ResetLines) stores only where each row's line starts, 4 bytes a row, and
+// splits a line into its cells when one of them is asked for; the last few rows split are kept.
+// Not thread-safe: even the const readers update that small cache.
 class CReviewTable
 {
 public:
@@ -37,6 +42,16 @@ public:
     void SetCell(int nColumn, QByteArrayView value);
     void Reserve(qsizetype nRows);
 
+    // A table of lines: each row is one line of the bytes, cut at 255 bytes and without its
+    // trailing blanks, split at its first ColumnCount() - 1 "#" (at most MAX_LINE_COLUMNS).
+    static constexpr int MAX_LINE_COLUMNS = 8;
+    // pMapped, when given, is the file the bytes are mapped from, kept open while they are used.
+    void ResetLines(QByteArray bytes, const QStringList& aHeaders,
+                    std::shared_ptr<QFile> pMapped = {});
+    const QByteArray& Bytes() const { return m_bytes; }
+    void ReserveLines(qsizetype nRows) { m_aLineStart.reserve(size_t(nRows)); }
+    void AppendLine(qsizetype nStart);
+
     qsizetype RowCount() const { return m_nRows; }
     int ColumnCount() const { return int(m_aHeaders.size()); }
     const QStringList& Headers() const { return m_aHeaders; }
@@ -52,6 +67,16 @@ public:
 
 private:
     QByteArrayView Raw(qsizetype nRow, int nColumn) const;
+    QByteArrayView LineCell(qsizetype nRow, int nColumn) const;
+
+    // One split line: where each cell starts in the line and its length.
+    struct SSplitLine
+    {
+        qsizetype nRow = -1;
+        std::array<quint8, MAX_LINE_COLUMNS> aStart{};
+        std::array<quint8, MAX_LINE_COLUMNS> aLength{};
+    };
+    static constexpr size_t SPLIT_CACHE = 64; // rows kept split, a screenful and more
 
     QByteArray m_bytes;
     QStringList m_aHeaders;
@@ -61,7 +86,14 @@ private:
     int m_nStarts = 0;              // starts stored per row
     std::vector<quint32> m_aOffset; // row-major, m_nStarts per row
     std::vector<quint8> m_aLength;  // row-major, ColumnCount() per row
+    std::shared_ptr<QFile> m_pMapped;
+    bool m_bLines = false;
+    std::vector<quint32> m_aLineStart; // a table of lines: where each row's line starts
+    mutable std::array<SSplitLine, SPLIT_CACHE> m_aSplit;
 };
+
+// A line of a viewed file as the readers take it: cut at 255 bytes, without trailing blanks.
+QByteArrayView ReviewLine(QByteArrayView bytes, qsizetype nStart);
 
 // The status texts an instrument sends in place of a value.
 bool HasStatusText(QByteArrayView text);

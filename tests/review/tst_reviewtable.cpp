@@ -40,6 +40,7 @@ private Q_SLOTS:
     void recordFile_data();
     void recordFile();
     void recordFileMissing();
+    void recordCellsInAnyOrder();
     void logFile_data();
     void logFile();
     void reviewValue_data();
@@ -126,6 +127,43 @@ void TestReviewTable::recordFileMissing()
     QCOMPARE(LoadLogFile(m_dir.filePath(QStringLiteral("gone.ldn")), table, info),
              ELoadStatus::CannotOpen);
     QCOMPARE(table.Headers(), QStringList{QStringLiteral("Date Time")});
+}
+
+// Lines are split when a cell is asked for and the last split rows are kept: cells must come
+// out the same whatever the order, including rows that share a kept slot.
+void TestReviewTable::recordCellsInAnyOrder()
+{
+    QByteArray bytes = HEADER;
+    QList<QStringList> aExpected;
+    for (int r = 0; r < 300; ++r) {
+        // Rows of every length from the time alone to the time and five values.
+        QStringList cells{QStringLiteral("2026/12/17 10:%1:00").arg(r % 60, 2, 10, QChar(u'0'))};
+        for (int c = 1; c <= r % 6; ++c)
+            cells.append(QString::number(r * 10 + c));
+        bytes += cells.join(u'#').toLatin1() + (r % 2 ? "\r\r\n" : "\n");
+        while (cells.size() < 6)
+            cells.append(QString());
+        aExpected.append(cells);
+    }
+    const QString path = WriteFile(m_dir, QStringLiteral("order.idn"), bytes);
+    CReviewTable table;
+    SRecordHeader head;
+    QCOMPARE(LoadRecordFile(path, table, head), ELoadStatus::Ok);
+    QCOMPARE(table.RowCount(), 300);
+    // Backwards, then in strides that land on the same kept slot again and again.
+    QList<int> aOrder;
+    for (int r = 299; r >= 0; --r)
+        aOrder.append(r);
+    for (int nStart = 0; nStart < 64; ++nStart)
+        for (int r = nStart; r < 300; r += 64)
+            aOrder.append(r);
+    for (int r : aOrder) {
+        for (int c = 5; c >= 0; --c) {
+            QCOMPARE(table.Cell(r, c), aExpected[r][c]);
+            if (c > 0)
+                QCOMPARE(table.Value(r, c), aExpected[r][c].toDouble());
+        }
+    }
 }
 
 void TestReviewTable::logFile_data()
