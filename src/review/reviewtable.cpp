@@ -42,25 +42,6 @@ ELoadStatus ReadWholeFile(const QString& path, QByteArray& bytes)
     return ELoadStatus::Ok;
 }
 
-// The whole file mapped into memory, read when it cannot be mapped. The file stays open in
-// pFile while the bytes are used.
-ELoadStatus MapWholeFile(const QString& path, std::shared_ptr<QFile>& pFile, QByteArray& bytes)
-{
-    pFile = std::make_shared<QFile>(path);
-    if (!pFile->open(QIODevice::ReadOnly))
-        return ELoadStatus::CannotOpen;
-    const qint64 nSize = pFile->size();
-    if (nSize > qint64(std::numeric_limits<quint32>::max()))
-        return ELoadStatus::TooLarge;
-    if (uchar* pData = nSize > 0 ? pFile->map(0, nSize) : nullptr) {
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pData), qsizetype(nSize));
-        return ELoadStatus::Ok;
-    }
-    bytes = pFile->readAll();
-    pFile.reset();
-    return ELoadStatus::Ok;
-}
-
 bool IsBlank(const char* p, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i)
@@ -328,9 +309,11 @@ QStringList RecordTableHeaders()
 ELoadStatus LoadRecordFile(const QString& path, CReviewTable& table, SRecordHeader& header,
                            const FLoadProgress& progress)
 {
+    // Read, not mapped: a mapped file that another program (or a new recording of the same
+    // instrument) truncates while it is shown would bring the viewer down at the next cell.
     QByteArray bytes;
     std::shared_ptr<QFile> pFile;
-    const ELoadStatus status = MapWholeFile(path, pFile, bytes);
+    const ELoadStatus status = ReadWholeFile(path, bytes);
     if (status != ELoadStatus::Ok)
         return status;
 
