@@ -1,20 +1,13 @@
 // The log file (.ldn): the reader of the logging subsystem over the bytes, then the log
 // viewer's loader over the same bytes as a file, reading every cell it loaded.
+#include "fuzzfile.h"
 #include "logging/logfile.h"
 #include "review/reviewtable.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-QString LogPath()
-{
-    static QTemporaryDir dir;
-    return dir.filePath(QStringLiteral("Fuzz.ldn"));
-}
 
 // Touches every view the reader hands out, so a view past the bytes shows up under ASan.
 class CTouchSink : public ILogRowSink
@@ -51,13 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CTouchSink sink;
     ReadLog(bytes, sink);
 
-    const QString path = LogPath();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(bytes.data(), bytes.size());
-    }
+    const QString path = FuzzInputFile(QStringLiteral("Fuzz.ldn"), data, size);
+    if (path.isEmpty())
+        return 0;
     CReviewTable table;
     SLogLoadInfo info;
     if (LoadLogFile(path, table, info) != ELoadStatus::Ok)

@@ -1,30 +1,16 @@
 // The recording (.idn) loader of the viewers, then the cells of every loaded row as the table
 // view asks for them (a table of lines splits a row only when one of its cells is read).
+#include "fuzzfile.h"
 #include "review/reviewtable.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-QString RecordPath()
-{
-    static QTemporaryDir dir;
-    return dir.filePath(QStringLiteral("Fuzz.idn"));
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = RecordPath();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = FuzzInputFile(QStringLiteral("Fuzz.idn"), data, size);
+    if (path.isEmpty())
+        return 0;
     CReviewTable table;
     SRecordHeader header;
     if (LoadRecordFile(path, table, header) != ELoadStatus::Ok)
