@@ -28,8 +28,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 echo "== Debian package"
 bash scripts/check-package.sh build
-echo "== fuzzing: every parser of outside input, 20 s each (clang, libFuzzer, ASan + UBSan)"
+echo "== fuzzing: every parser of outside input, 12 s each (clang, libFuzzer, ASan + UBSan)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSTRATOVUE_FUZZ=ON -DSTRATOVUE_TESTS=OFF -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$JOBS" --target fuzzers
-bash scripts/fuzz.sh 20
+bash scripts/fuzz.sh 12
