@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Stratovue twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# Installs what is missing, builds Stratovue and runs every test: plain, once more under a
+# comma-decimal locale, and with AddressSanitizer and UndefinedBehaviorSanitizer; then checks the
+# Debian package and fuzzes every parser of outside input for a short, fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
