@@ -4,7 +4,7 @@
 // spends per reply line: the whole process (serial I/O, timers, trace file, decoding,
 // storing, forwarding).
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "registry/netconfig.h"

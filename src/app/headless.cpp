@@ -1,7 +1,7 @@
 #include "app/headless.h"
 
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 

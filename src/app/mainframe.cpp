@@ -7,7 +7,7 @@
 #include "app/splashdlg.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"

@@ -1,7 +1,7 @@
 #include "app/plantfiles.h"
 
 #include "app/plantbitmap.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 
 #include <QFile>
 #include <QFileInfo>

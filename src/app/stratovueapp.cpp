@@ -1,6 +1,6 @@
 #include "app/stratovueapp.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/productsettings.h"
+#include "base/productsettings.h"
 #include "link/connconfig.h"
 #include "registry/instrstatus.h"
 

@@ -1,7 +1,7 @@
 #include "link/connconfig.h"
 
-#include "app/textfile.h"
-#include "link/codec.h"
+#include "base/textfile.h"
+#include "base/codec.h"
 
 #include <QSaveFile>
 

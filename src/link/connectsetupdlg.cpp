@@ -1,8 +1,8 @@
 #include "link/connectsetupdlg.h"
 
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
-#include "link/codec.h"
+#include "base/userinterface.h"
+#include "base/codec.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

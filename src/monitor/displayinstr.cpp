@@ -1,8 +1,8 @@
 #include "monitor/displayinstr.h"
 
 #include "app/stratovueapp.h"
-#include "app/textfile.h"
-#include "link/codec.h"
+#include "base/textfile.h"
+#include "base/codec.h"
 #include "monitor/recordfile.h"
 #include "registry/channels.h"
 

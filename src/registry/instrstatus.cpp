@@ -1,6 +1,6 @@
 #include "registry/instrstatus.h"
 
-#include "link/codec.h"
+#include "base/codec.h"
 
 namespace {
 const SAlertSlotInfo kSlots[ALERT_SLOT_COUNT] = {

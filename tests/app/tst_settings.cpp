@@ -1,7 +1,7 @@
-#include "app/productsettings.h"
+#include "base/productsettings.h"
 #include "app/stratovueapp.h"
-#include "app/textfile.h"
-#include "app/userinterface.h"
+#include "base/textfile.h"
+#include "base/userinterface.h"
 #include "link/connconfig.h"
 #include "scriptedui.h"
 
