@@ -1,8 +1,8 @@
 #include "link/connectsetupdlg.h"
 
-#include "app/stratovueapp.h"
-#include "base/userinterface.h"
 #include "base/codec.h"
+#include "base/userinterface.h"
+#include "link/programstate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +32,7 @@ int ChosenIndex(const QComboBox* combo)
 }
 } // namespace
 
-CConnectSetupDlg::CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool bConnected,
                                    QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(ui), m_bConnected(bConnected)
 {

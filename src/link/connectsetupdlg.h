@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CStratovueApp;
+class CProgramState;
 class IUserInterface;
 class QAbstractButton;
 class QCheckBox;
@@ -18,7 +18,7 @@ class CConnectSetupDlg : public QDialog
     Q_OBJECT
 
 public:
-    CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+    CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool bConnected,
                      QWidget* parent = nullptr);
     ~CConnectSetupDlg() override;
 
@@ -42,7 +42,7 @@ private:
     void DisableAllWhenConnected();
     int SelectedMode() const;
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     bool m_bConnected;
     QRadioButton* m_pDirect = nullptr;

@@ -1,8 +1,8 @@
 #include "link/instrlink.h"
 
-#include "app/stratovueapp.h"
-#include "base/userinterface.h"
 #include "base/codec.h"
+#include "base/userinterface.h"
+#include "link/programstate.h"
 #include "link/serialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/channels.h"
@@ -29,7 +29,7 @@ QString CurrentDateTimeParam()
 }
 } // namespace
 
-CInstrLink::CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
     : QObject(parent), m_app(app), m_ui(ui), m_port(port)
 {
     qRegisterMetaType<CDisplayInstr*>();

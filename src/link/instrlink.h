@@ -19,7 +19,7 @@
 #include <memory>
 
 class CDisplayInstr;
-class CStratovueApp;
+class CProgramState;
 class ISerialPort;
 class IUserInterface;
 
@@ -69,7 +69,7 @@ class CInstrLink : public QObject
     Q_OBJECT
 
 public:
-    CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port,
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port,
                QObject* parent = nullptr);
     ~CInstrLink() override;
 
@@ -204,7 +204,7 @@ private:
     void TakeOffline(int index);
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     ISerialPort& m_port;
     SLinkHooks m_hooks;

@@ -1,11 +1,11 @@
 #include "monitor/displayinstr.h"
 
-#include "app/stratovueapp.h"
-#include "base/textfile.h"
 #include "base/codec.h"
+#include "base/textfile.h"
 #include "monitor/recordfile.h"
 #include "registry/channels.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -157,9 +157,8 @@ QString CDisplayInstr::GetProgramFolder() const
 {
     if (!m_strProgramFolder.isEmpty())
         return m_strProgramFolder;
-    if (CStratovueApp* app = CStratovueApp::Instance())
-        return app->ProgramFolder();
-    return QString();
+    // The program works with the files of the folder it was started in.
+    return QDir::currentPath() + QLatin1Char('/');
 }
 
 bool CDisplayInstr::IsPressureEnabled() const
