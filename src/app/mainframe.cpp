@@ -53,7 +53,8 @@ QString RecentFilesKey()
 }
 } // namespace
 
-CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port, QWidget* parent)
+CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port, IClock* clock,
+                       QWidget* parent)
     : QMainWindow(parent), m_app(app), m_ui(ui)
 {
     g_pMainFrame = this;
@@ -61,7 +62,8 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
         m_pOwnPort = std::make_unique<CQtSerialPort>();
         port = m_pOwnPort.get();
     }
-    m_pLink = std::make_unique<CInstrLink>(app, ui, *port);
+    m_pLink = clock ? std::make_unique<CInstrLink>(app, ui, *port, *clock)
+                    : std::make_unique<CInstrLink>(app, ui, *port);
 
     setWindowTitle(QStringLiteral("Stratovue"));
     setWindowIcon(ProgramIcon());

@@ -22,23 +22,33 @@ QByteArray WithoutAmpersands(QByteArray line)
     line.replace('&', QByteArray());
     return line.trimmed();
 }
-
-QString CurrentDateTimeParam()
-{
-    return EncodeDateTime(QDateTime::currentDateTime());
-}
 } // namespace
 
 CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
-    : QObject(parent), m_app(app), m_ui(ui), m_port(port)
+    : CInstrLink(app, ui, port, nullptr, parent)
+{
+}
+
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock& clock,
+                       QObject* parent)
+    : CInstrLink(app, ui, port, &clock, parent)
+{
+}
+
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
+                       QObject* parent)
+    : QObject(parent), m_app(app), m_ui(ui), m_port(port),
+      m_pOwnClock(clock ? nullptr : std::make_unique<CSystemClock>()),
+      m_clock(clock ? *clock : *m_pOwnClock), m_pSendTimer(m_clock.CreateTimer()),
+      m_pReplyTimer(m_clock.CreateTimer()), m_pPauseTimer(m_clock.CreateTimer())
 {
     qRegisterMetaType<CDisplayInstr*>();
     m_trace.SetPath(TracePath());
-    m_replyTimer.setSingleShot(true);
-    m_pauseTimer.setSingleShot(true);
-    connect(&m_sendTimer, &QTimer::timeout, this, &CInstrLink::OnSendTick);
-    connect(&m_replyTimer, &QTimer::timeout, this, &CInstrLink::OnReplyTimeout);
-    connect(&m_pauseTimer, &QTimer::timeout, this, &CInstrLink::Finish);
+    m_pReplyTimer->SetSingleShot(true);
+    m_pPauseTimer->SetSingleShot(true);
+    connect(m_pSendTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnSendTick);
+    connect(m_pReplyTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnReplyTimeout);
+    connect(m_pPauseTimer.get(), &ITimer::Timeout, this, &CInstrLink::Finish);
     connect(&m_port, &ISerialPort::ReadyRead, this, &CInstrLink::OnPortReadyRead);
     connect(&m_port, &ISerialPort::Lost, this, &CInstrLink::OnPortLost);
 }
@@ -51,14 +61,9 @@ CInstrLink::~CInstrLink()
     DestroyWindows();
 }
 
-void CInstrLink::SetTimeScaleForTests(double scale)
+QString CInstrLink::CurrentDateTimeParam() const
 {
-    m_dTimeScale = scale > 0 ? scale : 1.0;
-}
-
-int CInstrLink::Scaled(int ms) const
-{
-    return std::max(1, int(std::lround(ms * m_dTimeScale)));
+    return EncodeDateTime(m_clock.Now());
 }
 
 QString CInstrLink::TracePath() const
@@ -123,7 +128,7 @@ void CInstrLink::DropCurrent()
 void CInstrLink::StartSendTimer(int periodMs)
 {
     m_nSendPeriod = periodMs;
-    m_sendTimer.start(Scaled(periodMs));
+    m_pSendTimer->Start(periodMs);
 }
 
 void CInstrLink::RestartSendTimerForList()
@@ -135,9 +140,9 @@ void CInstrLink::RestartSendTimerForList()
 
 void CInstrLink::StopTimers()
 {
-    m_sendTimer.stop();
-    m_replyTimer.stop();
-    m_pauseTimer.stop();
+    m_pSendTimer->Stop();
+    m_pReplyTimer->Stop();
+    m_pPauseTimer->Stop();
 }
 
 void CInstrLink::OnSendTick()
@@ -165,7 +170,7 @@ void CInstrLink::OnSendTick()
     SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
                                         m_app.m_connConfig.m_nComPort,
                                         HexToByte(QString::fromLatin1(frame.mid(1, 2)))));
-    m_replyTimer.start(Scaled(timeout));
+    m_pReplyTimer->Start(timeout);
 }
 
 void CInstrLink::SendCommand(const QByteArray& frame)
@@ -185,7 +190,7 @@ void CInstrLink::OnReplyTimeout()
 {
     const bool scanning = m_phase == LinkPhase::Scanning;
     m_bMaySend = false;
-    m_replyTimer.stop();
+    m_pReplyTimer->Stop();
     m_bLineWanted = true;
     m_lineBuffer.clear();
     m_port.Purge();
@@ -276,7 +281,7 @@ void CInstrLink::CollectBytes()
         m_bLineWanted = false;
         m_bLinePosted = true;
         // The answer is in: a time-out firing before the handler runs must not count.
-        m_replyTimer.stop();
+        m_pReplyTimer->Stop();
         QMetaObject::invokeMethod(this, &CInstrLink::OnSerialLine, Qt::QueuedConnection);
     }
     // What follows a line stays unread until the purge of the next send. Like the port's own
@@ -331,7 +336,7 @@ void CInstrLink::OnSerialLine()
     m_trace.Response(raw);
     if (!m_pCurrent)
         return;
-    m_replyTimer.stop();
+    m_pReplyTimer->Stop();
     if (raw.isEmpty()) {
         m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
@@ -477,7 +482,7 @@ void CInstrLink::FinishAfterPause()
     // The instruments need half a second after answering a PING before the next frame; the
     // pause holds the bus, not the event loop.
     m_lastLine.clear();
-    m_pauseTimer.start(Scaled(PING_PAUSE_MS));
+    m_pPauseTimer->Start(PING_PAUSE_MS);
 }
 
 void CInstrLink::HandleReadChUm(const CCommand& command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "link/command.h"
 #include "link/linktrace.h"
 #include "link/windowplacement.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -69,13 +69,15 @@ class CInstrLink : public QObject
     Q_OBJECT
 
 public:
+    // On the system clock.
     CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port,
+               QObject* parent = nullptr);
+    // Every period (send tick, reply time-out, the pause after a PING answer) and the clock
+    // sent to the instruments come from `clock`, which must outlive the link.
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock& clock,
                QObject* parent = nullptr);
     ~CInstrLink() override;
 
-    // Tests only: multiplies every period of the link (send tick, reply time-out, the pause
-    // after a PING answer) by `scale`, so time-outs can be waited for quickly.
-    void SetTimeScaleForTests(double scale);
     void SetHooks(const SLinkHooks& hooks) { m_hooks = hooks; }
 
     // --- commands ---
@@ -121,7 +123,7 @@ public:
     void SetConnected(bool connected);
     int PollPosition() const { return m_nPollPos; }
     int SendTickInterval() const { return m_nSendPeriod; }
-    bool IsSendTimerActive() const { return m_sendTimer.isActive(); }
+    bool IsSendTimerActive() const { return m_pSendTimer->IsActive(); }
     int ReplyTimeoutFor(const CCommand& command) const;
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
@@ -161,6 +163,9 @@ Q_SIGNALS:
     void PortLost();
 
 private:
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
+               QObject* parent);
+
     // Send tick, reply time-out and reply entry.
     void OnSendTick();
     void OnReplyTimeout();
@@ -178,7 +183,7 @@ private:
     void StartSendTimer(int periodMs);
     void RestartSendTimerForList();
     void StopTimers();
-    int Scaled(int ms) const;
+    QString CurrentDateTimeParam() const;
 
     // Decoding by kind.
     void HandleReadChUm(const CCommand& cmd);
@@ -207,6 +212,8 @@ private:
     CProgramState& m_app;
     IUserInterface& m_ui;
     ISerialPort& m_port;
+    std::unique_ptr<IClock> m_pOwnClock; // when no clock was given
+    IClock& m_clock;
     SLinkHooks m_hooks;
     CLinkTrace m_trace;
     CAddressList m_addressList;
@@ -228,9 +235,8 @@ private:
     QByteArray m_lastLine;
     bool m_bLinePosted = false;
     QString m_strConnectingText;
-    QTimer m_sendTimer;
-    QTimer m_replyTimer;
-    QTimer m_pauseTimer;
+    std::unique_ptr<ITimer> m_pSendTimer;
+    std::unique_ptr<ITimer> m_pReplyTimer;
+    std::unique_ptr<ITimer> m_pPauseTimer;
     int m_nSendPeriod = SEND_TICK_MS;
-    double m_dTimeScale = 1.0;
 };

@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
+#include "fakeclock.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/serialport.h"
@@ -28,7 +29,8 @@ public:
     {
         if (bytes.mid(4, 2) == "P0") {
             m_pending += "P\r\n";
-            QTimer::singleShot(1, this, [this] { Q_EMIT ReadyRead(); });
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT ReadyRead(); }, Qt::QueuedConnection);
         }
     }
     void Purge() override { m_pending.clear(); }
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<CStratovueApp> m_pApp;
     std::unique_ptr<CScriptedUi> m_pUi;
     std::unique_ptr<CPingOnlyPort> m_pPort;
+    std::unique_ptr<CFakeClock> m_pClock;
     std::unique_ptr<CMainFrame> m_pFrame;
 };
 
@@ -124,8 +127,8 @@ void tst_MainFrame::init()
     m_pApp->m_connConfig.m_nComBaudRate = 9600;
     m_pUi = std::make_unique<CScriptedUi>();
     m_pPort = std::make_unique<CPingOnlyPort>();
-    m_pFrame = std::make_unique<CMainFrame>(*m_pApp, *m_pUi, m_pPort.get());
-    m_pFrame->Link().SetTimeScaleForTests(0.01);
+    m_pClock = std::make_unique<CFakeClock>();
+    m_pFrame = std::make_unique<CMainFrame>(*m_pApp, *m_pUi, m_pPort.get(), m_pClock.get());
 }
 
 void tst_MainFrame::cleanup()
@@ -179,7 +182,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
 
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
     QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
@@ -215,7 +218,7 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
 {
     m_pFrame->show();
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
 
     m_pUi->m_bAnswer = false;
     QVERIFY(!m_pFrame->close());

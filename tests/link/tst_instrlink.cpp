@@ -1,5 +1,6 @@
 #include "app/stratovueapp.h"
 #include "fakebus.h"
+#include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/instrlink.h"
 #include "link/linktrace.h"
@@ -18,9 +19,9 @@
 #include <memory>
 
 namespace {
-// Every period of the link a hundred times shorter: a reply time-out of 40 ms.
-constexpr double kFast = 0.01;
-constexpr int kWaitMs = 10000;
+// The link runs its real periods on a clock the test moves: an hour of bus time at most for
+// anything a test waits for, the whole scan of 256 addresses included.
+constexpr qint64 kLimitMs = 3600 * 1000;
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -46,17 +47,17 @@ struct SRig
     CScriptedUi ui;
     CFakeSerialPort port;
     CFakeBus bus;
+    CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
 
-    explicit SRig(double scale = kFast)
+    SRig()
     {
         app.SetProgramFolder(dir.path());
         app.m_connConfig.m_nConnMode = 0;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        link->SetTimeScaleForTests(scale);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
@@ -66,8 +67,9 @@ struct SRig
     bool WaitPolling(int readings = 1)
     {
         QSignalSpy spy(link.get(), &CInstrLink::ReadingDecoded);
-        return QTest::qWaitFor([&]() { return spy.count() >= readings; }, kWaitMs);
+        return RunUntil([&]() { return spy.count() >= readings; });
     }
+    bool RunUntil(const std::function<bool()>& done) { return clock.RunUntil(done, kLimitMs); }
 };
 
 class tst_InstrLink : public QObject
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly();
     void bringUpOfTwoInstrumentsFollowsTheWireOrder();
     void bringUpCreatesTitledWindowsAndSavesNetConfig();
+    void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
     void replyTimeoutStretchesWithSlowBaudRates();
@@ -113,8 +116,8 @@ void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
     SRig rig;
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n");
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(QStringLiteral("No Instrument detected.")),
-                             kWaitMs);
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.ui.m_aMessages.contains(QStringLiteral("No Instrument detected.")); }));
     QCOMPARE(rig.Sent(), QStringList({"05:P0", "0C:P0"}));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Polling);
     QVERIFY(!rig.port.IsOpen());
@@ -123,12 +126,11 @@ void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
 
 void tst_InstrLink::scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly()
 {
-    // 255 silent addresses: the shortest time-out that still lets the scripted port answer.
-    SRig rig(0.004);
+    SRig rig;
     rig.bus.m_mapInstruments[200] = SFakeInstrument();
     QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(readings.count() > 0, 60000);
+    QVERIFY(rig.RunUntil([&] { return readings.count() > 0; }));
     const QStringList sent = rig.Sent();
     for (int a = 0; a < 256; ++a)
         QCOMPARE(sent.at(a), QString::asprintf("%02X:P0", a));
@@ -219,6 +221,24 @@ void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
     QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
 }
 
+void tst_InstrLink::silentScanKeepsTheRealTickAndTimeOut()
+{
+    // Two addresses that never answer: the tick runs on its 200 ms grid from Connect, each
+    // PING waits its full 4 s time-out, and the tick that coincides with a time-out sends the
+    // next frame at once.
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Roof;SERIAL=1\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() == 1; }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200);
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() == 2; }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200 + 4000);
+    QVERIFY(rig.RunUntil([&] { return !rig.ui.m_aMessages.isEmpty(); }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200 + 2 * 4000);
+    QCOMPARE(rig.ui.m_aMessages, QStringList({"No Instrument detected."}));
+    QCOMPARE(rig.Sent(), QStringList({"05:P0", "06:P0"}));
+}
+
 void tst_InstrLink::sendTickFollowsTheInstrumentCount_data()
 {
     QTest::addColumn<int>("count");
@@ -266,7 +286,7 @@ void tst_InstrLink::silentSettingCommandIsRetriedTenTimesThenReported()
     rig.link->AddCommand(3, SET_PRINT_TYPE);
     const QString expected =
         QStringLiteral("Instr(3) Command SET_PRINT_TYPE param  : Timeout Expired");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(expected), kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(expected); }));
     QCOMPARE(rig.CountSent(QStringLiteral("03:W2")), MAX_RETRIES + 1);
     QVERIFY(ReadFile(rig.Path(TRACE_FILE)).contains(" Timeout:  " + expected.toLatin1() + "\r\n"));
     // The reading cycle goes on afterwards.
@@ -286,7 +306,7 @@ void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack
     QVERIFY(window->IsSetupEnabled());
 
     rig.bus.m_mapInstruments[5].bSilent = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(0).m_bOnline, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return !rig.app.m_aInstrStatus.GetAt(0).m_bOnline; }));
     QCOMPARE(warnings.count(), 1);
     QCOMPARE(warnings.at(0).at(0).toString(),
              QStringLiteral("WARNING:\nInstrument Boiler (addr: 005) is offline."));
@@ -302,10 +322,10 @@ void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
     QCOMPARE(window->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
     QVERIFY(window->IsSetupEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().indexOf(QStringLiteral("05:DA")) >= 0 &&
-                                 rig.Sent().indexOf(QStringLiteral("05:DA")) <
-                                     rig.Sent().size() - 1,
-                             kWaitMs);
+    QVERIFY(rig.RunUntil([&] {
+        return rig.Sent().indexOf(QStringLiteral("05:DA")) >= 0 &&
+               rig.Sent().indexOf(QStringLiteral("05:DA")) < rig.Sent().size() - 1;
+    }));
     const QStringList sent = rig.Sent();
     QCOMPARE(sent.at(sent.indexOf(QStringLiteral("05:DA")) + 1), QStringLiteral("05:S2"));
     QCOMPARE(warnings.count(), 1);
@@ -329,7 +349,7 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
 
     // A field counts only once its "$" has come: the tail of a cut-off line is no value.
     rig.bus.m_mapInstruments[5].mapOverride["S2"] = "21.0$33.3$4.4";
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_strField[0], QStringLiteral("21.0"), kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return window->m_strField[0] == QStringLiteral("21.0"); }));
     const std::array<QString, 8> cut = {"21.0", "33.3", "", "", "", "", "", ""};
     QCOMPARE(window->m_strField, cut);
 }
@@ -373,7 +393,7 @@ void tst_InstrLink::questionAndHashRepliesPerKind()
     if (body != "S2")
         rig.link->StartParameterRead(5);
     // The command is answered once, dropped, and the link goes on to the next one.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().count(QStringLiteral("05:S2")) >= 3, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.Sent().count(QStringLiteral("05:S2")) >= 3; }));
     if (message.isEmpty()) {
         QCOMPARE(rig.ui.m_aMessages.size(), 0);
     } else {
@@ -415,11 +435,11 @@ void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
         return answer;
     };
     rig.link->AddCommand(5, GET_SERIAL_NUM);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() >= 2; }));
     QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
              QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
     // Handled like a time-out: the command goes out again instead of the link standing still.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:G1")) >= before + 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:G1")) >= before + 2; }));
     rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
@@ -434,14 +454,15 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
     QVERIFY(rig.WaitPolling());
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "\r\nMKT7300.2\r";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
-                              QStringLiteral("KT7300.2"), kWaitMs);
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
     QCOMPARE(rig.ui.m_aMessages.size(), 0);
 
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received")), kWaitMs);
+    QVERIFY(rig.RunUntil([&] {
+        return rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received"));
+    }));
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -492,7 +513,7 @@ void tst_InstrLink::addAndRemoveInstrument()
     QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
     QVERIFY(rig.link->AddInstrument(12));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::AddingInstrument);
-    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return placed.count() == 1; }));
     QCOMPARE(placed.at(0).at(1).toPoint(), QPoint(0, 100));
     QCOMPARE(rig.ui.m_aMessages.last(),
              QStringLiteral("WARNING: different net configuration detected.\nNew Instrument:\n"
@@ -608,7 +629,7 @@ void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
         QVERIFY(rig.app.m_aInstrStatus.GetAt(i).m_pDisplayDlg->GetTitle().startsWith("OFFLINE - "));
     }
     const int written = rig.port.WrittenData().size();
-    QTest::qWait(200);
+    rig.clock.Advance(200);
     QCOMPARE(rig.port.WrittenData().size(), written);
 }
 
@@ -628,7 +649,7 @@ void tst_InstrLink::parameterReadOpensSetupDialog()
     QCOMPARE(rig.link->SendTickInterval(), 200);
     QCOMPARE(rig.ui.m_aWaitTexts.last(),
              QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.count(), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return dialog.count() == 1; }));
     QCOMPARE(dialog.at(0).at(0).toInt(), 5);
     QCOMPARE(dialog.at(0).at(1).toString(), QStringLiteral("Instrument setup (Boiler)"));
     QStringList sent = rig.Sent();
@@ -678,7 +699,7 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("Disconnected"));
     QCOMPARE(status.last().at(1).value<std::uint32_t>(), PANE_YELLOW);
     const int written = rig.port.WrittenData().size();
-    QTest::qWait(100);
+    rig.clock.Advance(100);
     QCOMPARE(rig.port.WrittenData().size(), written);
 
     // Mode 2 only starts the trace again and empties the list.
@@ -715,7 +736,7 @@ void tst_InstrLink::skipEndsTheScanWithTheInstrumentsFoundSoFar()
     rig.bus.m_mapInstruments[1] = SFakeInstrument();
     rig.bus.m_mapInstruments[40] = SFakeInstrument();
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("03:P0")) == 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("03:P0")) == 1; }));
     rig.link->SkipScan();
     QVERIFY(rig.WaitPolling());
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
@@ -736,7 +757,7 @@ void tst_InstrLink::autodetectForgetsNetConfigAfterAsking()
     rig.link->Autodetect();
     QVERIFY(!QFile::exists(rig.Path(NETCONFIG_INI)));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.CountSent(QStringLiteral("06:P0")), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("06:P0")) == 1; }));
 }
 
 void tst_InstrLink::serverModeStartsAndStopsTheServer()
@@ -782,7 +803,7 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     // Every kind but PING, which only the scan and the add dialog send.
     for (int kind = 1; kind < COMMAND_KIND_COUNT; ++kind)
         rig.link->AddCommand(5, kind, QStringLiteral("D"), QStringLiteral("0000"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= COMMAND_KIND_COUNT + 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= COMMAND_KIND_COUNT + 2; }));
     rig.bus.m_mapInstruments[5].mapOverride.clear();
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);

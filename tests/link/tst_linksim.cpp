@@ -4,6 +4,7 @@
 #include "link/qtserialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
+#include "scaledclock.h"
 #include "scriptedui.h"
 #include "simbus.h"
 #include "wireorder.h"
@@ -50,18 +51,19 @@ struct SSimRig
     CStratovueApp app;
     CScriptedUi ui;
     CQtSerialPort port;
+    // The simulator answers in real time; the link's periods run shortened by `scale`.
+    CScaledClock clock;
     std::unique_ptr<CInstrLink> link;
 
-    SSimRig(const char* busText, double scale) : bus(QLatin1String(busText), Options())
+    SSimRig(const char* busText, double scale)
+        : bus(QLatin1String(busText), Options()), clock(scale)
     {
         app.SetProgramFolder(dir.path());
         app.m_settings.m_mapComDevices[1] = bus.GetDevicePath();
         app.m_connConfig.m_nConnMode = 0;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        if (scale != 1.0)
-            link->SetTimeScaleForTests(scale);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     static CSimBus::SOptions Options()
     {
