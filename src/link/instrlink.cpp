@@ -3,6 +3,7 @@
 #include "base/codec.h"
 #include "base/userinterface.h"
 #include "link/programstate.h"
+#include "link/replydecoder.h"
 #include "link/serialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/channels.h"
@@ -16,12 +17,6 @@ namespace {
 // Bring-up reads the alert registers in this order; the window keeps them by slot.
 const char* const kBringUpAlertLetters[] = {"D", "E", "F", "G", "H", "I",
                                             "O", "P", "L", "M", "N", "Q"};
-
-QByteArray WithoutAmpersands(QByteArray line)
-{
-    line.replace('&', QByteArray());
-    return line.trimmed();
-}
 } // namespace
 
 CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
@@ -337,7 +332,8 @@ void CInstrLink::OnSerialLine()
     if (!m_pCurrent)
         return;
     m_pReplyTimer->Stop();
-    if (raw.isEmpty()) {
+    const SReply reply = DecodeReply(m_pCurrent->GetKind(), raw);
+    if (reply.eType == ReplyType::Empty) {
         m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
         if (m_pCurrent)
@@ -346,9 +342,8 @@ void CInstrLink::OnSerialLine()
     }
     const CCommand& command = *m_pCurrent;
     const int kind = command.GetKind();
-    const QString line = QString::fromLatin1(raw);
 
-    if (raw.at(0) == '?') {
+    if (reply.eType == ReplyType::Refused) {
         const QString message =
             QString::asprintf("WARNING Instrument%s: Command not recognized.\n\n(Command = %d "
                               ",param = %s)",
@@ -376,7 +371,7 @@ void CInstrLink::OnSerialLine()
         Finish();
         return;
     }
-    if (raw.at(0) == '#') {
+    if (reply.eType == ReplyType::WrongStatus) {
         const QString message = QString::asprintf(
             "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
             command.GetParam().toLatin1().constData());
@@ -396,48 +391,48 @@ void CInstrLink::OnSerialLine()
         FinishAfterPause();
         return;
     case GET_INSTR_MODEL:
-        HandleModel(command, line);
+        HandleModel(command, reply.strText);
         break;
     case GET_SERIAL_NUM:
-        HandleSerial(command, line);
+        HandleSerial(command, reply.strText);
         break;
     case GET_USER_CODE:
-        HandleUserCode(command, line);
+        HandleUserCode(command, reply.strText);
         break;
     case READ_CH_UM: {
-        HandleReadChUm(command);
+        HandleReadChUm(command, reply.nValue);
         return;
     }
     case READ_CH:
-        if (!HandleReadCh(command, line)) {
+        if (!HandleReadCh(command, reply)) {
             Finish();
             return;
         }
         break;
     case GET_DATE:
         m_setupRecord.ResetToDefaults();
-        m_setupRecord.m_strDateTime = DateTimeDigitsToText(line.left(12));
+        m_setupRecord.m_strDateTime = reply.strText;
         break;
     case GET_PRINT_TYPE:
-        m_setupRecord.m_nPrintType = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nPrintType = reply.nValue;
         break;
     case GET_PRINT_INTERV:
-        m_setupRecord.m_nPrintInterval = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nPrintInterval = reply.nValue;
         break;
     case GET_TEMPERATURE_UM:
-        m_setupRecord.m_nTempUnit = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nTempUnit = reply.nValue;
         break;
     case GET_ALERT_LEVEL:
-        HandleAlertLevel(command, line);
+        HandleAlertLevel(command, reply.nValue);
         break;
     case GET_ALERT_STATUS:
-        HandleAlertStatus(command, line);
+        HandleAlertStatus(command, reply.nValue);
         break;
     case GET_CAL_DATE:
-        HandleCalDate(command, line);
+        HandleCalDate(command, reply.strText);
         break;
     case GET_MODE_JPN:
-        HandleModeJpn(command, line);
+        HandleModeJpn(command, reply.nValue);
         break;
     case SET_ALERT_STATUS:
         m_phase = LinkPhase::Polling;
@@ -485,23 +480,14 @@ void CInstrLink::FinishAfterPause()
     m_pPauseTimer->Start(PING_PAUSE_MS);
 }
 
-void CInstrLink::HandleReadChUm(const CCommand& command)
+void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
 {
     CInstrList& list = m_app.m_aInstrStatus;
     const int index = list.FindByAddress(command.GetAddress());
     if (index >= 0) {
         const CInstrStatus record = list.GetAt(index);
-        if (record.m_pDisplayDlg) {
-            const QByteArray& raw = m_lastLine;
-            int unit = -1;
-            if (raw.contains("\xF8"
-                             "C"))
-                unit = 0;
-            else if (raw.contains("\xF8"
-                                  "F"))
-                unit = 1;
+        if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->m_nTempUnit = unit;
-        }
     }
     ++m_nPollPos;
     if (m_nPollPos >= list.GetSize()) {
@@ -519,10 +505,10 @@ void CInstrLink::HandleReadChUm(const CCommand& command)
     Finish();
 }
 
-bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
+bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
 {
     CInstrList& list = m_app.m_aInstrStatus;
-    line = QString::fromLatin1(WithoutAmpersands(line.toLatin1()));
+    const QString& line = reply.strText;
     const int n = list.GetSize();
     if (n == 0)
         return true;
@@ -561,19 +547,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
-    // Every field is closed by its own "$": text after the last "$" is no field, so a cut-off
-    // line leaves the fields it did not finish empty.
-    QStringList fields;
-    qsizetype from = 0;
-    while (fields.size() < 8) {
-        const qsizetype to = line.indexOf(QLatin1Char('$'), from);
-        if (to < 0)
-            break;
-        fields.append(line.mid(from, to - from));
-        from = to + 1;
-    }
-    while (fields.size() < 8)
-        fields.append(QString());
+    const QStringList& fields = reply.aFields;
     if (CDisplayInstr* window = record.m_pDisplayDlg) {
         window->EnableSetup(true);
         for (int k = 0; k < 8; ++k)
@@ -612,9 +586,8 @@ void CInstrLink::HandlePing(const CCommand& command)
     }
 }
 
-void CInstrLink::HandleModel(const CCommand& command, const QString& line)
+void CInstrLink::HandleModel(const CCommand& command, const QString& model)
 {
-    const QString model = line.mid(1).trimmed();
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
@@ -624,13 +597,13 @@ void CInstrLink::HandleModel(const CCommand& command, const QString& line)
     m_setupRecord.m_strModel = model;
 }
 
-void CInstrLink::HandleSerial(const CCommand& command, const QString& line)
+void CInstrLink::HandleSerial(const CCommand& command, const QString& serial)
 {
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
     CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
-    record.m_strSerialNum = line.mid(1).trimmed();
+    record.m_strSerialNum = serial;
     m_app.m_aInstrStatus.SetAt(index, record);
 }
 
@@ -644,14 +617,13 @@ QString CInstrLink::WindowTitle(int printType, const QString& userCode,
     return QString::fromLatin1(kTitles[printType]).arg(userCode, address);
 }
 
-void CInstrLink::HandleUserCode(const CCommand& command, const QString& line)
+void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode)
 {
     CInstrList& list = m_app.m_aInstrStatus;
     const int index = list.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
     CInstrStatus record = list.GetAt(index);
-    const QString userCode = line.mid(1).trimmed();
     if (m_phase == LinkPhase::ReadingParameters)
         return;
     record.m_strUserCode = userCode;
@@ -691,18 +663,17 @@ CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
     return window;
 }
 
-void CInstrLink::HandleAlertLevel(const CCommand& command, const QString& line)
+void CInstrLink::HandleAlertLevel(const CCommand& command, int raw)
 {
     const int slot = AlertSlotFromLetter(command.GetParam());
     if (slot < 0)
         return;
-    const int raw = HexToWord(line.mid(1, 4), false);
     m_setupRecord.m_nAlertLevel[slot] = AlertLevelFromWire(slot, raw);
 }
 
-void CInstrLink::HandleAlertStatus(const CCommand& command, const QString& line)
+void CInstrLink::HandleAlertStatus(const CCommand& command, int word)
 {
-    m_setupRecord.m_wAlertStatus = std::uint16_t(HexToWord(line.mid(1, 4), false));
+    m_setupRecord.m_wAlertStatus = std::uint16_t(word);
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
@@ -717,9 +688,9 @@ void CInstrLink::HandleAlertStatus(const CCommand& command, const QString& line)
     }
 }
 
-void CInstrLink::HandleCalDate(const CCommand& command, const QString& line)
+void CInstrLink::HandleCalDate(const CCommand& command, const QString& calDate)
 {
-    m_setupRecord.m_strCalDate = DateTimeDigitsToText(line.mid(1, 12));
+    m_setupRecord.m_strCalDate = calDate;
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
@@ -745,9 +716,8 @@ void CInstrLink::HandleCalDate(const CCommand& command, const QString& line)
     RestartSendTimerForList();
 }
 
-void CInstrLink::HandleModeJpn(const CCommand& command, const QString& line)
+void CInstrLink::HandleModeJpn(const CCommand& command, int japanMode)
 {
-    const int japanMode = line.mid(1, 1) == QLatin1String("1") ? 1 : 0;
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);

@@ -21,6 +21,7 @@
 class CDisplayInstr;
 class CProgramState;
 class ISerialPort;
+struct SReply;
 class IUserInterface;
 
 enum class LinkPhase : int
@@ -185,17 +186,17 @@ private:
     void StopTimers();
     QString CurrentDateTimeParam() const;
 
-    // Decoding by kind.
-    void HandleReadChUm(const CCommand& cmd);
-    bool HandleReadCh(const CCommand& cmd, QString line);
+    // What a decoded reply (replydecoder.h) does to the records, by kind.
+    void HandleReadChUm(const CCommand& cmd, int unit);
+    bool HandleReadCh(const CCommand& cmd, const SReply& reply);
     void HandlePing(const CCommand& cmd);
-    void HandleModel(const CCommand& cmd, const QString& line);
-    void HandleSerial(const CCommand& cmd, const QString& line);
-    void HandleUserCode(const CCommand& cmd, const QString& line);
-    void HandleAlertLevel(const CCommand& cmd, const QString& line);
-    void HandleAlertStatus(const CCommand& cmd, const QString& line);
-    void HandleCalDate(const CCommand& cmd, const QString& line);
-    void HandleModeJpn(const CCommand& cmd, const QString& line);
+    void HandleModel(const CCommand& cmd, const QString& model);
+    void HandleSerial(const CCommand& cmd, const QString& serial);
+    void HandleUserCode(const CCommand& cmd, const QString& userCode);
+    void HandleAlertLevel(const CCommand& cmd, int raw);
+    void HandleAlertStatus(const CCommand& cmd, int word);
+    void HandleCalDate(const CCommand& cmd, const QString& calDate);
+    void HandleModeJpn(const CCommand& cmd, int japanMode);
 
     // Scan and bring-up.
     void EndOfScan();
