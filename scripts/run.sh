@@ -6,9 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
+# Only what this script runs is built: the program, the simulator and the files beside them.
+# The tests and benchmarks are scripts/test.sh's to build, so the window comes up in a fraction
+# of the time on a fresh machine.
+RUN_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRATOVUE_TESTS=OFF -DSTRATOVUE_BENCH=OFF)
+RUN_TARGETS=(Stratovue stratovue-sim stratovue_files)
+
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake -S . -B build "${RUN_OPTIONS[@]}" >/dev/null
+cmake --build build -j "$(nproc)" --target "${RUN_TARGETS[@]}"
 
 BIN=$ROOT/build/bin
 RUN=$ROOT/run

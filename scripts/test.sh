@@ -10,12 +10,13 @@ JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== plain build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests and benchmarks are switched on by name: scripts/run.sh leaves them off in the same tree.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=ON >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_SANITIZE=ON -DSTRATOVUE_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_SANITIZE=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -71,7 +71,14 @@ void CCustomizePlantDlg::OnModifyCurrent()
     const bool started = editor.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(picture))
                                           : StartPictureEditor(editor, picture);
     if (!started)
-        m_ui.Message(QStringLiteral("ERROR: Unable to start the picture editor."),
+        m_ui.Message(QStringLiteral("ERROR: Unable to start the picture editor.\n%1")
+                         .arg(editor.isEmpty()
+                                  ? QStringLiteral("The desktop has no application for .bmp "
+                                                   "pictures: name one with the line "
+                                                   "PLANT_EDITOR=<program> in Stratovue.ini.")
+                                  : QStringLiteral("PLANT_EDITOR=%1 in Stratovue.ini could not "
+                                                   "be started: check the program's name.")
+                                        .arg(editor)),
                      MsgIcon::Exclamation);
 }
 

@@ -4,9 +4,12 @@
 #include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
+#include "monitor/displayinstr.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -47,14 +50,29 @@ const char* IconTag(MsgIcon icon)
 QByteArray OneLine(const QString& text)
 {
     QString line = text;
+    // There is no Connect to choose on the terminal: a lost port ends the run (exit code 2).
+    line.replace(QLatin1String("until the next Connect."),
+                 QLatin1String("and Stratovue stops (exit code 2) so that it can be started "
+                               "again."));
     line.replace(QLatin1String("\r\n"), QLatin1String(" | "));
     line.replace(QLatin1Char('\n'), QLatin1String(" | "));
     line.replace(QLatin1Char('\r'), QLatin1String(" | "));
     return line.toLocal8Bit();
 }
 
+// "[ERROR] text": a text that starts with its own level word ("ERROR: ", "WARNING :", ...)
+// takes its tag from that word instead of repeating it; others are tagged by their icon.
+QByteArray Tagged(const QString& text, MsgIcon icon)
+{
+    static const QRegularExpression level(QStringLiteral("^(ERROR|WARNING)\\s*:\\s*"));
+    const QRegularExpressionMatch m = level.match(text);
+    if (!m.hasMatch())
+        return QByteArray("[") + IconTag(icon) + "] " + OneLine(text);
+    return "[" + m.captured(1).toLatin1() + "] " + OneLine(text.mid(m.capturedLength()));
+}
+
 // The terminal as the user interface: messages and questions go to stderr, tagged with
-// their icon kind; questions are answered with the default chosen on the command line.
+// their level; questions are answered with the default chosen on the command line.
 class CHeadlessUi : public IUserInterface
 {
 public:
@@ -62,12 +80,12 @@ public:
 
     void Message(const QString& text, MsgIcon icon) override
     {
-        std::fprintf(stderr, "[%s] %s\n", IconTag(icon), OneLine(text).constData());
+        std::fprintf(stderr, "%s\n", Tagged(text, icon).constData());
         std::fflush(stderr);
     }
     bool Ask(const QString& text, MsgIcon icon) override
     {
-        std::fprintf(stderr, "[%s] %s -> %s\n", IconTag(icon), OneLine(text).constData(),
+        std::fprintf(stderr, "%s -> %s\n", Tagged(text, icon).constData(),
                      m_bAnswer ? "Yes" : "No");
         std::fflush(stderr);
         return m_bAnswer;
@@ -83,7 +101,23 @@ private:
     bool m_bAnswer;
 };
 
+// The columns of a reading line, also printed as the first line of stdout.
+const char kReadingHeader[] = "time\taddress\tunit\ttemperature\thumidity_%\thumidity_g/m3"
+                              "\tmixing_ratio_g/Kg\tdew_point\tpressure_mBar\tair_speed_m/s"
+                              "\tair_speed_ft/min";
+
 } // namespace
+
+QByteArray HeadlessReadingLine(const QDateTime& time, int address, int tempUnit,
+                               const QStringList& fields)
+{
+    QByteArray line = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
+    line += '\t' + FormatAddress(address).toLatin1();
+    line += tempUnit == 0 ? "\tC" : tempUnit == 1 ? "\tF" : "\t";
+    for (const QString& field : fields)
+        line += '\t' + field.trimmed().toLatin1();
+    return line;
+}
 
 int RunHeadless(int argc, char* argv[])
 {
@@ -92,8 +126,22 @@ int RunHeadless(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Runs Connect with the settings files of the current folder, without a window.\n"
-        "Readings go to stdout as address<TAB>field0<TAB>...<TAB>field7; messages to stderr."));
+        "Stratovue watches the transmitters of one serial bus.\n"
+        "Without --headless the main window opens (--connect: connect at once).\n"
+        "With --headless Stratovue connects with the settings files of the current folder\n"
+        "(Connection.ini, Stratovue.ini, NetConfig.ini) and runs without a window. Readings go\n"
+        "to stdout, one line each, tab-separated, after a line naming the columns:\n"
+        "  time (local, ISO 8601), address, unit of temperature and dew point (C or F),\n"
+        "  temperature, humidity %, humidity g/m3, mixing ratio g/Kg, dew point,\n"
+        "  pressure mBar, air speed m/s, air speed ft/min\n"
+        "Empty columns are channels the model lacks; _err, _ofl, _und are the instrument's own\n"
+        "status texts. Messages go to stderr, one line each: [ERROR], [WARNING], [INFO],\n"
+        "[STATUS], [INSTRUMENT], [WAIT]; a question ends in -> Yes or -> No, the answer given.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  clean stop (Ctrl+C, SIGTERM or the end of --run-seconds)\n"
+        "  1  ended by the user's answer to a question (--yes / --no)\n"
+        "  2  the serial port or the settings failed (settings files, command line)"));
     parser.addHelpOption();
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("Run without a window."));
@@ -101,11 +149,24 @@ int RunHeadless(int argc, char* argv[])
                                        QStringLiteral("Answer Yes to every question."));
     const QCommandLineOption noOption(QStringLiteral("no"),
                                       QStringLiteral("Answer No to every question (default)."));
-    const QCommandLineOption runOption(QStringLiteral("run-seconds"),
-                                       QStringLiteral("Disconnect and exit after N seconds."),
-                                       QStringLiteral("N"));
-    parser.addOptions({headlessOption, yesOption, noOption, runOption});
-    parser.process(app);
+    const QCommandLineOption runOption(
+        QStringLiteral("run-seconds"),
+        QStringLiteral("Print the readings of N seconds from the first one, then disconnect and "
+                       "exit 0."),
+        QStringLiteral("N"));
+    const QCommandLineOption rawOption(
+        QStringLiteral("raw"), QStringLiteral("Readings as the bus sends them, without time, unit "
+                                              "or column line: address<TAB>f0<TAB>...<TAB>f7."));
+    const QCommandLineOption connectOption(
+        QStringLiteral("connect"), QStringLiteral("With the window: connect as soon as it opens."));
+    parser.addOptions({headlessOption, yesOption, noOption, runOption, rawOption, connectOption});
+    // A command line that cannot be run is a settings failure (2), not a user's answer (1).
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "[ERROR] %s (see --help)\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
 
     // No is the default: it keeps NetConfig.ini as it is when instruments are missing.
     CHeadlessUi ui(parser.isSet(yesOption) && !parser.isSet(noOption));
@@ -114,14 +175,44 @@ int RunHeadless(int argc, char* argv[])
     CQtSerialPort port;
     CInstrLink link(stratovue, ui, port);
 
-    QObject::connect(&link, &CInstrLink::ReadingDecoded, &app,
-                     [](int address, const QStringList& fields) {
-                         QByteArray line = FormatAddress(address).toLatin1();
-                         for (const QString& field : fields)
-                             line += '\t' + field.toLatin1();
-                         std::fprintf(stdout, "%s\n", line.constData());
-                         std::fflush(stdout);
-                     });
+    const bool raw = parser.isSet(rawOption);
+    if (!raw)
+        std::fprintf(stdout, "%s\n", kReadingHeader);
+    int runSeconds = 0;
+    if (parser.isSet(runOption)) {
+        bool ok = false;
+        runSeconds = parser.value(runOption).toInt(&ok);
+        if (!ok || runSeconds <= 0) {
+            std::fprintf(stderr, "[ERROR] --run-seconds needs a whole number above 0.\n");
+            return 2;
+        }
+    }
+    QTimer runTimer;
+    runTimer.setSingleShot(true);
+    bool runStarted = false;
+    QObject::connect(
+        &link, &CInstrLink::ReadingDecoded, &app, [&](int address, const QStringList& fields) {
+            QByteArray line;
+            if (raw) {
+                line = FormatAddress(address).toLatin1();
+                for (const QString& field : fields)
+                    line += '\t' + field.toLatin1();
+            } else {
+                const int index = stratovue.m_aInstrStatus.FindByAddress(address);
+                const CInstrStatus record =
+                    index >= 0 ? stratovue.m_aInstrStatus.GetAt(index) : CInstrStatus();
+                const int unit =
+                    record.m_pDisplayDlg ? record.m_pDisplayDlg->m_nTempUnit : record.m_nTempUnit;
+                line = HeadlessReadingLine(QDateTime::currentDateTime(), address, unit, fields);
+            }
+            std::fprintf(stdout, "%s\n", line.constData());
+            std::fflush(stdout);
+            // The N seconds are N seconds of readings, however long the scan took.
+            if (runSeconds > 0 && !runStarted) {
+                runStarted = true;
+                runTimer.start(runSeconds * 1000);
+            }
+        });
     QObject::connect(&link, &CInstrLink::OfflineWarning, &app,
                      [&ui](const QString& text) { ui.Message(text, MsgIcon::Exclamation); });
     QObject::connect(&link, &CInstrLink::ConnectionStatusChanged, &app,
@@ -164,12 +255,7 @@ int RunHeadless(int argc, char* argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    if (parser.isSet(runOption)) {
-        bool ok = false;
-        const int seconds = parser.value(runOption).toInt(&ok);
-        if (ok && seconds > 0)
-            QTimer::singleShot(seconds * 1000, &app, stop);
-    }
+    QObject::connect(&runTimer, &QTimer::timeout, &app, stop);
     QTimer::singleShot(0, &link, [&]() {
         link.Connect();
         // A port that does not open leaves nothing to do but wait: leave with the same code

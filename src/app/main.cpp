@@ -7,8 +7,10 @@
 
 int main(int argc, char* argv[])
 {
+    // The options and exit codes are listed on the terminal, so --help goes there too.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+            std::strcmp(argv[i], "-h") == 0)
             return RunHeadless(argc, argv);
     return RunGui(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -41,6 +42,19 @@ const QColor kDarkRed(128, 0, 0);
 // each one by its own offset.
 constexpr QPoint kWindowOrigin(40, 40);
 constexpr QPoint kDoubleClickShift(100, 100);
+
+// Each double-click steps the window by kDoubleClickShift; a step that would take it past the
+// main view's right or bottom edge starts that coordinate again at the view's edge, so the
+// window never leaves the view and cannot get lost off the screen.
+QPoint NextWindowPosition(const QRect& window, const QRect& area)
+{
+    QPoint next = window.topLeft() + kDoubleClickShift;
+    if (next.x() < area.left() || next.x() + window.width() > area.right() + 1)
+        next.setX(area.left());
+    if (next.y() < area.top() || next.y() + window.height() > area.bottom() + 1)
+        next.setY(area.top());
+    return next;
+}
 
 QColor FromRgb(std::uint32_t rgb)
 {
@@ -339,6 +353,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    StopRecordings();
     // A data logger that the user keeps running also keeps the program open.
     if (!m_pLink->Disconnect()) {
         event->ignore();
@@ -376,6 +391,10 @@ void CMainFrame::OpenFile(const QString& path)
         ShowPlaceholder(QStringLiteral("The log file viewer"));
         break;
     case OpenedFileKind::None:
+        m_ui.Message(QStringLiteral("Stratovue opens recording files (.idn) and log files (.ldn) "
+                                    "only:\n%1 is neither.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     MsgIcon::Information);
         break;
     }
 }
@@ -414,25 +433,61 @@ void CMainFrame::RebuildRecentFilesMenu()
     m_pRecentNone->setVisible(files.isEmpty());
 }
 
-void CMainFrame::ShowPlaceholder(const QString& what)
+void CMainFrame::ShowPlaceholder(const QString& what, const QString& instead)
 {
-    m_ui.Message(QStringLiteral("%1 is not available in this version of Stratovue yet: it comes "
-                                "with a later release.")
-                     .arg(what),
-                 MsgIcon::Information);
+    QString text = QStringLiteral("%1 is not available in this version of Stratovue yet: it comes "
+                                  "with a later release.")
+                       .arg(what);
+    if (!instead.isEmpty())
+        text += QLatin1Char('\n') + instead;
+    m_ui.Message(text, MsgIcon::Information);
+}
+
+void CMainFrame::StopRecordings()
+{
+    // Stopped as the window's toggle stops them: the user is asked whether to keep the data.
+    // The list is read again each time, since a question lets the link go on meanwhile.
+    for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
+        CDisplayInstr* window = m_app.m_aInstrStatus.GetAt(i).m_pDisplayDlg;
+        if (window && window->m_bRecording)
+            window->SetRecording(false);
+    }
 }
 
 // --- Instrument ---
 
 void CMainFrame::OnConnect()
 {
+    // Without settings Connect could do nothing: the setup dialog comes first, and Connect
+    // goes on with what the user stores there.
+    if (!m_app.m_connConfig.IsComplete()) {
+        const bool stored = RunConnectionSetup(QStringLiteral(
+            "Connect needs to know how to reach the instruments. Choose Direct to COM with the "
+            "port and baud rate of the bus, then OK to connect."));
+        if (!stored || !m_app.m_connConfig.IsComplete())
+            return;
+    }
+    // Hook: the TCP client connects here once it is built.
+    if (m_app.m_connConfig.m_nConnMode == 1) {
+        ShowPlaceholder(QStringLiteral("Watching another Stratovue over the network"),
+                        QStringLiteral("Choose Direct to COM in Tools > Connection Setup to watch "
+                                       "the bus wired to this computer."));
+        return;
+    }
     m_pLink->Connect();
     UpdateCommandStates();
+    // Hook: the TCP server starts here once it is built.
+    if (m_app.m_connConfig.m_nConnMode == 0 && m_app.m_connConfig.m_bServerMode)
+        ShowPlaceholder(QStringLiteral("Server mode"),
+                        QStringLiteral("The bus is watched from this window only."));
 }
 
 void CMainFrame::OnDisconnect()
 {
-    m_pLink->DisconnectCommand();
+    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
+        return;
+    StopRecordings();
+    m_pLink->Disconnect();
     UpdateCommandStates();
 }
 
@@ -467,9 +522,16 @@ void CMainFrame::OnDataLogger()
 
 void CMainFrame::OnConnectionSetup()
 {
+    RunConnectionSetup(QString());
+}
+
+bool CMainFrame::RunConnectionSetup(const QString& intro)
+{
     CConnectSetupDlg dlg(m_app, m_ui, m_pLink->IsConnected(), this);
-    dlg.exec();
+    dlg.SetIntro(intro);
+    const bool stored = dlg.exec() == QDialog::Accepted;
     UpdateCommandStates();
+    return stored;
 }
 
 void CMainFrame::OnCustomizePlant()
@@ -507,7 +569,14 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnLicense()
 {
-    CLicenseDlg dlg(m_app.FilePath(QStringLiteral("License.txt")), this);
+    const QString path = m_app.FilePath(QStringLiteral("License.txt"));
+    if (!QFileInfo(path).isFile()) {
+        m_ui.Message(QStringLiteral("ERROR: Unable to open the licence text %1.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     MsgIcon::Exclamation);
+        return;
+    }
+    CLicenseDlg dlg(path, this);
     dlg.exec();
 }
 
@@ -517,7 +586,18 @@ void CMainFrame::OnHandbook()
         // Settings written on Windows name the file with backslashes.
         QString name = m_app.m_strHandbook;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        m_pHandBookDlg = new CHandBookDlg(m_app.ProgramFolder() + name, this);
+        const QString path = m_app.ProgramFolder() + name;
+        if (name.isEmpty() || !QFileInfo(path).isFile()) {
+            m_ui.Message(name.isEmpty()
+                             ? QStringLiteral("ERROR: Stratovue.ini names no handbook: add the "
+                                              "line HANDBOOK=Handbook.html.")
+                             : QStringLiteral("ERROR: Unable to open the handbook %1.\nCheck the "
+                                              "HANDBOOK= line of Stratovue.ini.")
+                                   .arg(QDir::toNativeSeparators(path)),
+                         MsgIcon::Exclamation);
+            return;
+        }
+        m_pHandBookDlg = new CHandBookDlg(path, this);
     }
     m_pHandBookDlg->show();
     m_pHandBookDlg->raise();
@@ -566,7 +646,8 @@ void CMainFrame::OnInstrumentRowActivated(int row)
     QWidget* window = InstrumentWindow(record.m_pDisplayDlg);
     if (window == nullptr)
         return;
-    window->move(window->pos() + kDoubleClickShift);
+    window->move(NextWindowPosition(window->frameGeometry(),
+                                    m_pView->rect().translated(m_pView->mapToGlobal(QPoint()))));
     window->showNormal();
     window->raise();
     window->activateWindow();

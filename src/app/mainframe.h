@@ -81,7 +81,12 @@ private:
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
-    void ShowPlaceholder(const QString& what);
+    // "<what> is not available ... yet", then what to do instead.
+    void ShowPlaceholder(const QString& what, const QString& instead = QString());
+    // Connection Setup with a line saying why it opened; true when the settings were stored.
+    bool RunConnectionSetup(const QString& intro);
+    // Stops every running recording as its toggle would, asking whether to save the data.
+    void StopRecordings();
 
     void OnFileOpen();
     void OnConnect();

@@ -3,6 +3,7 @@
 #include "app/plantbitmap.h"
 #include "base/userinterface.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -57,6 +58,15 @@ bool ReplacePlantBitmap(const QString& folder, const QString& chosen, IUserInter
     // back to the previous picture must not overwrite it with the current one first.
     QByteArray picture;
     const bool readable = ReadWhole(chosen, &picture);
+    // A file that only calls itself a bitmap would leave the view blank: it replaces nothing.
+    if (readable && DecodeBitmap(picture).IsEmpty()) {
+        ui.Message(QStringLiteral("ERROR: Unable to load selected file.\n%1 is not a Windows "
+                                  "bitmap that Stratovue can show (an uncompressed .bmp picture). "
+                                  "The plant picture stays as it was.")
+                       .arg(QDir::toNativeSeparators(chosen)),
+                   MsgIcon::Exclamation);
+        return false;
+    }
     if (hadPicture)
         CopyReplacing(current, backup);
     if (!readable || !WriteReplacing(current, picture)) {

@@ -5,12 +5,30 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // Each key starts its line; the value is taken from the key's length on.
 const char* const kKeys[] = {"CONN_MODE=", "COM_PORT=",   "COM_BAUDRATE=", "SERVER_MODE=",
                              "IP_ADDRESS=", "IP_PORT=",   "MODEM_PORT=",   "MODEM_BAUDRATE="};
 constexpr int kLineLimit = 79;
 } // namespace
+
+bool CConnConfig::IsComplete() const
+{
+    switch (m_nConnMode) {
+    case 0:
+        return m_nComPort >= 1 && m_nComPort <= COM_PORT_COUNT &&
+               std::find(std::begin(COM_BAUD_RATES), std::end(COM_BAUD_RATES), m_nComBaudRate) !=
+                   std::end(COM_BAUD_RATES);
+    case 1:
+        return !m_strIpAddress.trimmed().isEmpty() && m_strIpAddress != QLatin1String("-1") &&
+               m_nIpPort >= 1 && m_nIpPort <= MAX_TCP_PORT;
+    default:
+        return false;
+    }
+}
 
 bool CConnConfig::Read(const QString& path)
 {

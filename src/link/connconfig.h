@@ -14,6 +14,9 @@ public:
     // Reads "Connection.ini". Absent keys leave their fields unchanged; a missing file
     // changes nothing and returns false.
     bool Read(const QString& path);
+    // Whether Connect has what its mode needs: a COM port 1 to 8 and an offered baud rate, or
+    // a server name and a TCP port. The hidden modem mode never has.
+    bool IsComplete() const;
     // Writes all eight keys in their fixed order; false when the file cannot be written.
     // The file is replaced atomically so a failed write never leaves half a file behind.
     bool Write(const QString& path) const;
@@ -29,3 +32,7 @@ public:
 };
 
 inline constexpr const char* CONNECTION_INI = "Connection.ini";
+// The rates the instruments run at, in the order the setup dialog offers them.
+inline constexpr int COM_BAUD_RATES[] = {9600, 4800, 2400, 1200, 300};
+inline constexpr int COM_PORT_COUNT = 8;
+inline constexpr int MAX_TCP_PORT = 65535;

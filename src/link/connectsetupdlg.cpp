@@ -12,6 +12,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,17 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const int kBaudRates[] = {9600, 4800, 2400, 1200, 300};
-constexpr int kComPorts = 8;
-
-// The entry the user has chosen: typed text that matches no entry counts as no choice.
-int ChosenIndex(const QComboBox* combo)
-{
-    const int index = combo->currentIndex();
-    if (index < 0 || combo->itemText(index) != combo->currentText())
-        return -1;
-    return index;
-}
+constexpr int kDefaultComPort = 1;
 } // namespace
 
 CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool bConnected,
@@ -48,12 +40,10 @@ CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool 
     group->addButton(m_pModem, 2);
     connect(group, &QButtonGroup::buttonClicked, this, &CConnectSetupDlg::OnModeClicked);
 
+    // Ports and rates are chosen from their lists: typed text could not be stored. The device
+    // behind each COM port is set in "Stratovue.ini".
     m_pPort = new QComboBox(this);
-    m_pPort->setEditable(true);
-    m_pPort->setInsertPolicy(QComboBox::NoInsert);
     m_pBaud = new QComboBox(this);
-    m_pBaud->setEditable(true);
-    m_pBaud->setInsertPolicy(QComboBox::NoInsert);
     m_pServer = new QCheckBox(QStringLiteral("Enable Server Mode"), this);
     m_pHost = new QComboBox(this);
     m_pHost->setEditable(true);
@@ -61,6 +51,7 @@ CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool 
     m_pHost->setMinimumWidth(200);
     m_pIpPort = new QLineEdit(this);
     m_pIpPort->setMaxLength(5);
+    m_pIpPort->setValidator(new QIntValidator(1, MAX_TCP_PORT, m_pIpPort));
     m_pModemConfig = new QPushButton(QStringLiteral("Modem configuration"), this);
     m_pModemConfig->setVisible(false);
 
@@ -82,7 +73,12 @@ CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool 
     connect(buttons, &QDialogButtonBox::accepted, this, &CConnectSetupDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CConnectSetupDlg::reject);
 
+    m_pIntro = new QLabel(this);
+    m_pIntro->setWordWrap(true);
+    m_pIntro->setVisible(false);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pIntro);
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(direct);
     boxes->addWidget(network);
@@ -96,16 +92,22 @@ CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool 
 
 CConnectSetupDlg::~CConnectSetupDlg() = default;
 
+void CConnectSetupDlg::SetIntro(const QString& text)
+{
+    m_pIntro->setText(text);
+    m_pIntro->setVisible(!text.isEmpty());
+}
+
 void CConnectSetupDlg::LoadSettings()
 {
     m_app.ReadConnectionSettings(m_ui);
     const CConnConfig& cfg = m_app.m_connConfig;
 
     m_pPort->clear();
-    for (int n = 1; n <= kComPorts; ++n)
+    for (int n = 1; n <= COM_PORT_COUNT; ++n)
         m_pPort->addItem(QStringLiteral("COM%1").arg(n));
     m_pBaud->clear();
-    for (int rate : kBaudRates)
+    for (int rate : COM_BAUD_RATES)
         m_pBaud->addItem(QString::number(rate));
     m_pPort->setCurrentIndex(-1);
     m_pBaud->setCurrentIndex(-1);
@@ -129,7 +131,7 @@ void CConnectSetupDlg::LoadSettings()
 
     if (cfg.m_nConnMode == 0) {
         const int portIndex = cfg.m_nComPort - 1;
-        m_pPort->setCurrentIndex(portIndex >= 0 && portIndex < kComPorts ? portIndex : -1);
+        m_pPort->setCurrentIndex(portIndex >= 0 && portIndex < COM_PORT_COUNT ? portIndex : -1);
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(cfg.m_nComBaudRate)));
         m_pServer->setChecked(cfg.m_bServerMode != 0);
         m_pPort->setEnabled(true);
@@ -159,8 +161,15 @@ void CConnectSetupDlg::OnModeClicked(QAbstractButton* button)
 {
     const bool direct = button == m_pDirect;
     const bool network = button == m_pNetwork;
-    if (direct)
-        m_pPort->setCurrentIndex(m_pPort->findText(QStringLiteral("COM2")));
+    // A port already chosen stays chosen; otherwise the stored one, else COM1, and the
+    // instruments' factory rate.
+    if (direct && m_pPort->currentIndex() < 0) {
+        const int stored = m_app.m_connConfig.m_nComPort;
+        m_pPort->setCurrentIndex(
+            (stored >= 1 && stored <= COM_PORT_COUNT ? stored : kDefaultComPort) - 1);
+    }
+    if (direct && m_pBaud->currentIndex() < 0)
+        m_pBaud->setCurrentIndex(0);
     if (network)
         m_pIpPort->setText(QStringLiteral("16"));
     m_pPort->setEnabled(direct);
@@ -193,25 +202,65 @@ int CConnectSetupDlg::SelectedMode() const
     return -1;
 }
 
+QString CConnectSetupDlg::CheckInput(QWidget** ppField) const
+{
+    auto wrong = [ppField](QWidget* field, const QString& text) {
+        *ppField = field;
+        return text;
+    };
+    *ppField = nullptr;
+    const int mode = SelectedMode();
+    if (mode < 0)
+        return wrong(m_pDirect, QStringLiteral("ERROR: Choose how to connect: Direct to COM or "
+                                               "Network."));
+    if (mode == 0 && m_pPort->currentIndex() < 0)
+        return wrong(m_pPort, QStringLiteral("ERROR: Port: choose one of COM1 to COM8.\n"
+                                             "The serial device behind each COM port is set in "
+                                             "Stratovue.ini, for example COM1=/dev/ttyUSB0."));
+    if (mode == 0 && m_pBaud->currentIndex() < 0)
+        return wrong(m_pBaud, QStringLiteral("ERROR: Baud rate: choose 9600, 4800, 2400, 1200 "
+                                             "or 300, as set in the instruments."));
+    if (mode == 1) {
+        const QString host = m_pHost->currentText().trimmed();
+        static const QRegularExpression blank(QStringLiteral("\\s"));
+        if (host.isEmpty() || host == QLatin1String("-1") || host.contains(blank))
+            return wrong(m_pHost, QStringLiteral("ERROR: Server: enter the host name or address "
+                                                 "of the Stratovue server."));
+        if (!m_pIpPort->hasAcceptableInput())
+            return wrong(m_pIpPort, QStringLiteral("ERROR: Server port: enter a number from 1 to "
+                                                   "%1, the SERVER_PORT of the server's "
+                                                   "Stratovue.ini.")
+                                        .arg(MAX_TCP_PORT));
+    }
+    return QString();
+}
+
 void CConnectSetupDlg::accept()
 {
     if (m_bConnected)
         return;
+    // Nothing is stored until every field of the chosen mode holds a value that can be.
+    QWidget* field = nullptr;
+    const QString problem = CheckInput(&field);
+    if (!problem.isEmpty()) {
+        m_ui.Message(problem, MsgIcon::Exclamation);
+        if (field)
+            field->setFocus();
+        return;
+    }
     CConnConfig& cfg = m_app.m_connConfig;
     const int mode = SelectedMode();
     if (mode == 0) {
-        cfg.m_nComPort = ChosenIndex(m_pPort) + 1;
-        const int baud = ChosenIndex(m_pBaud);
-        if (baud >= 0)
-            cfg.m_nComBaudRate = kBaudRates[baud];
+        cfg.m_nComPort = m_pPort->currentIndex() + 1;
+        cfg.m_nComBaudRate = COM_BAUD_RATES[m_pBaud->currentIndex()];
         cfg.m_bServerMode = m_pServer->isChecked() ? 1 : 0;
         cfg.m_strIpAddress = QStringLiteral("-1");
         cfg.m_nIpPort = -1;
         cfg.m_nModemPort = -1;
         cfg.m_nModemBaudRate = -1;
     } else if (mode == 1) {
-        cfg.m_strIpAddress = m_pHost->currentText();
-        cfg.m_nIpPort = LeadingInt(m_pIpPort->text());
+        cfg.m_strIpAddress = m_pHost->currentText().trimmed();
+        cfg.m_nIpPort = m_pIpPort->text().trimmed().toInt();
         cfg.m_nComPort = -1;
         cfg.m_nComBaudRate = -1;
         cfg.m_nModemPort = -1;

@@ -7,12 +7,14 @@ class IUserInterface;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 // Connection Setup: how the program reaches its instruments. While connected the settings can
-// only be looked at; OK stores the chosen mode's fields in "Connection.ini".
+// only be looked at; OK stores the chosen mode's fields in "Connection.ini". Ports and baud
+// rates are chosen from lists, the server port takes digits only.
 class CConnectSetupDlg : public QDialog
 {
     Q_OBJECT
@@ -30,8 +32,16 @@ public:
     QComboBox* HostCombo() const { return m_pHost; }
     QLineEdit* IpPortEdit() const { return m_pIpPort; }
     QPushButton* OkButton() const { return m_pOk; }
+    QLabel* IntroLabel() const { return m_pIntro; }
+    // A line above the settings saying why the dialog opened; empty hides it.
+    void SetIntro(const QString& text);
 
+    // Stores the chosen mode's fields, or names the field that holds no storable value and
+    // leaves the dialog open.
     void accept() override;
+    // The message for the first field of the chosen mode that cannot be stored, and that
+    // field; an empty text when everything can be.
+    QString CheckInput(QWidget** ppField) const;
 
     // Host names this machine knows without asking the network: the names of /etc/hosts.
     static QStringList KnownHosts(const QString& hostsFile = QStringLiteral("/etc/hosts"));
@@ -55,4 +65,5 @@ private:
     QLineEdit* m_pIpPort = nullptr;
     QPushButton* m_pModemConfig = nullptr;
     QPushButton* m_pOk = nullptr;
+    QLabel* m_pIntro = nullptr;
 };

@@ -414,6 +414,10 @@ void CDisplayInstr::StopRecording()
         std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(source).toStdString()),
                                    std::filesystem::path(QFile::encodeName(target).toStdString()),
                                    std::filesystem::copy_options::overwrite_existing, error);
+    // The working file stays until the next recording of this instrument starts.
     if (!copied || error)
-        Report(QStringLiteral("ERROR: Unable to save on selected file."), MsgIcon::Exclamation);
+        Report(QStringLiteral("ERROR: Unable to save on selected file.\nThe recorded data is "
+                              "still in %1 until this instrument records again.")
+                   .arg(QDir::toNativeSeparators(source)),
+               MsgIcon::Exclamation);
 }

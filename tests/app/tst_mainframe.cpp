@@ -88,14 +88,21 @@ private Q_SLOTS:
     void serialConnectAndDisconnect_data();
     void serialConnectAndDisconnect();
     void clientConnectAndDisconnect();
+    void connectWithoutSettingsOpensConnectionSetup_data();
+    void connectWithoutSettingsOpensConnectionSetup();
+    void exitWhileRecordingOffersToSaveTheData();
+    void missingHandbookAndLicenceAreNamed_data();
+    void missingHandbookAndLicenceAreNamed();
     void exitAnsweredNoKeepsTheProgramConnected();
     void customizePlantChecksTheFileAndShowsItOnApply();
     void fileOpenDispatchesByExtension();
-    void doubleClickMovesTheInstrumentWindow();
+    void doubleClickKeepsTheInstrumentWindowInTheView();
     void connectionSetupStoresTheChosenMode_data();
     void connectionSetupStoresTheChosenMode();
     void connectionSetupOnlyShowsWhileConnected();
     void connectionSetupRadiosSwitchTheControls();
+    void connectionSetupChecksWhatIsTyped_data();
+    void connectionSetupChecksWhatIsTyped();
     void connectionPaneShowsLongTextsWhole();
 
 private:
@@ -187,6 +194,10 @@ void tst_MainFrame::serialConnectAndDisconnect()
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
     QCOMPARE(RuledStates(*m_pFrame), connectedStates);
+    // Until the server is built, choosing server mode says so.
+    QCOMPARE(m_pUi->m_aMessages.size(), serverMode ? 1 : 0);
+    if (serverMode)
+        QVERIFY(m_pUi->m_aMessages.first().startsWith("Server mode is not available"));
 
     m_pUi->m_bAnswer = true;
     m_pFrame->Action(ID_DISCONNECT)->trigger();
@@ -202,7 +213,15 @@ void tst_MainFrame::clientConnectAndDisconnect()
     m_pApp->m_connConfig.m_nConnMode = 1;
     m_pApp->m_connConfig.m_strIpAddress = "plantpc";
     m_pApp->m_connConfig.m_nIpPort = 5000;
+    // Until the client is built, Connect says so instead of only changing the title.
     m_pFrame->Action(ID_CONNECT)->trigger();
+    QCOMPARE(m_pUi->m_aMessages.size(), 1);
+    QVERIFY(m_pUi->m_aMessages.first().startsWith("Watching another Stratovue over the network is "
+                                                  "not available"));
+    QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue"));
+    QVERIFY(!m_pFrame->Link().IsConnected());
+
+    m_pFrame->Link().Connect();
     QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue - CLIENT -"));
     // The server's greeting is what connects a client.
     m_pFrame->Link().SetConnected(true);
@@ -212,6 +231,111 @@ void tst_MainFrame::clientConnectAndDisconnect()
     QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Disconnected"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(255, 0, 0));
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
+}
+
+void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("OK connects") << true;
+    QTest::newRow("Cancel leaves it") << false;
+}
+
+void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup()
+{
+    QFETCH(bool, confirm);
+    // A first run: no Connection.ini, nothing set.
+    m_pApp->m_connConfig = CConnConfig();
+    m_pFrame->UpdateCommandStates();
+    QString intro;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<CConnectSetupDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dlg != nullptr);
+        seen = true;
+        intro = dlg->IntroLabel()->isVisibleTo(dlg) ? dlg->IntroLabel()->text() : QString();
+        if (!confirm) {
+            dlg->reject();
+            return;
+        }
+        // Direct to COM offers COM1 at 9600: OK is all a first run needs.
+        dlg->DirectRadio()->click();
+        dlg->OkButton()->click();
+    });
+    m_pFrame->Action(ID_CONNECT)->trigger();
+    QVERIFY(seen);
+    QVERIFY(intro.startsWith("Connect needs to know how to reach the instruments"));
+    QCOMPARE(m_pUi->m_aMessages, QStringList{"WARNING: Unable to open file Connection.ini"});
+    const QString path = m_pDir->filePath("Connection.ini");
+    if (!confirm) {
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!m_pFrame->Link().IsConnected());
+        QVERIFY(!m_pFrame->Link().IsSendTimerActive());
+        return;
+    }
+    QCOMPARE(FileLines(path).mid(0, 3),
+             (QStringList{"CONN_MODE=0", "COM_PORT=1", "COM_BAUDRATE=9600"}));
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
+    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+}
+
+void tst_MainFrame::exitWhileRecordingOffersToSaveTheData()
+{
+    m_pFrame->show();
+    CDisplayInstr* model = new CDisplayInstr(&m_pFrame->Link());
+    model->SetUserInterface(m_pUi.get());
+    model->SetProgramFolder(m_pApp->ProgramFolder());
+    CInstrStatus record;
+    record.m_strAddress = "005";
+    record.m_pDisplayDlg = model;
+    m_pApp->m_aInstrStatus.Add(record);
+    model->SetRecording(true);
+
+    // Confirm Exit?, then the recording's own question, then where to save it.
+    m_pUi->m_aAnswers = {true, true};
+    m_pUi->m_aFiles = {m_pDir->filePath("kept")};
+    QVERIFY(m_pFrame->close());
+    QCOMPARE(m_pUi->m_aQuestions,
+             (QStringList{"Confirm Exit?", "Do you want to save data on file ?"}));
+    QVERIFY(FileLines(m_pDir->filePath("kept.idn")).first().startsWith("USERCODE="));
+}
+
+void tst_MainFrame::missingHandbookAndLicenceAreNamed_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("handbook"); // the HANDBOOK= setting
+    QTest::addColumn<QString>("message");
+    QTest::newRow("handbook file missing")
+        << int(ID_HANDBOOK) << "Handbook.html"
+        << "ERROR: Unable to open the handbook %1Handbook.html.\nCheck the HANDBOOK= line of "
+           "Stratovue.ini.";
+    QTest::newRow("no handbook named")
+        << int(ID_HANDBOOK) << ""
+        << "ERROR: Stratovue.ini names no handbook: add the line HANDBOOK=Handbook.html.";
+    QTest::newRow("licence file missing")
+        << int(ID_LICENSE) << ""
+        << "ERROR: Unable to open the licence text %1License.txt.";
+}
+
+void tst_MainFrame::missingHandbookAndLicenceAreNamed()
+{
+    QFETCH(int, command);
+    QFETCH(QString, handbook);
+    QFETCH(QString, message);
+    m_pApp->m_strHandbook = handbook;
+    // A window that opened anyway would be empty: close it so the test can tell.
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    m_pFrame->Action(command)->trigger();
+    QCOMPARE(m_pUi->m_aMessages, QStringList{message.arg(m_pApp->ProgramFolder())});
+    QCOMPARE(m_pUi->m_aIcons.first(), MsgIcon::Exclamation);
+    QVERIFY(!opened);
+    for (QDialog* dlg : m_pFrame->findChildren<QDialog*>())
+        QVERIFY(!dlg->isVisible());
 }
 
 void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
@@ -252,9 +376,20 @@ void tst_MainFrame::customizePlantChecksTheFileAndShowsItOnApply()
     QCOMPARE(m_pUi->m_aMessages, QStringList{"ERROR: bad file extention."});
     QCOMPARE(QImage(m_pDir->filePath("Plant.bmp")).size(), QSize(4, 4));
 
+    // A file that only calls itself a bitmap replaces nothing and is named.
+    WriteFile(other.filePath("noise.bmp"), "BM" + QByteArray(300, '\x5a'));
+    m_pUi->m_strChosenFile = other.filePath("noise.bmp");
+    dlg.OnLoadFromFile();
+    QCOMPARE(m_pUi->m_aMessages.size(), 2);
+    QVERIFY(m_pUi->m_aMessages.last().startsWith("ERROR: Unable to load selected file.\n" +
+                                                 other.filePath("noise.bmp") + " is not"));
+    QCOMPARE(QImage(m_pDir->filePath("Plant.bmp")).size(), QSize(4, 4));
+    QVERIFY(!QFile::exists(m_pDir->filePath("plant_old.bmp")));
+    m_pUi->m_aMessages.clear();
+
     m_pUi->m_strChosenFile = other.filePath("blue.bmp");
     dlg.OnLoadFromFile();
-    QCOMPARE(m_pUi->m_aMessages.size(), 1);
+    QVERIFY(m_pUi->m_aMessages.isEmpty());
     QCOMPARE(QImage(m_pDir->filePath("Plant.bmp")).size(), QSize(8, 8));
     QCOMPARE(QImage(m_pDir->filePath("plant_old.bmp")).size(), QSize(4, 4));
     // The view shows the new picture only after Apply.
@@ -264,6 +399,17 @@ void tst_MainFrame::customizePlantChecksTheFileAndShowsItOnApply()
     QVERIFY(reloaded);
     QCOMPARE(m_pFrame->View()->PlantImage().size(), QSize(8, 8));
     QCOMPARE(m_pFrame->View()->PlantImage().pixelColor(0, 0), QColor(Qt::blue));
+
+    // An editor that does not start names the setting to change.
+    m_pApp->m_settings.m_strPlantEditor = m_pDir->filePath("no-such-editor");
+    m_pUi->m_aMessages.clear();
+    dlg.OnModifyCurrent();
+    QCOMPARE(m_pUi->m_aMessages.size(), 2);
+    QCOMPARE(m_pUi->m_aMessages.last(),
+             "ERROR: Unable to start the picture editor.\nPLANT_EDITOR=" +
+                 m_pDir->filePath("no-such-editor") +
+                 " in Stratovue.ini could not be started: check the "
+                 "program's name.");
 }
 
 void tst_MainFrame::fileOpenDispatchesByExtension()
@@ -272,8 +418,12 @@ void tst_MainFrame::fileOpenDispatchesByExtension()
     m_pFrame->Action(ID_FILE_OPEN)->trigger();
     QCOMPARE(m_pUi->m_aChoices.size(), 1);
     QVERIFY(m_pUi->m_aChoices.first().strFilter.contains("*.idn"));
-    QVERIFY(m_pUi->m_aMessages.isEmpty());
+    // Another kind of file is refused with the kinds that open.
+    QCOMPARE(m_pUi->m_aMessages,
+             QStringList{"Stratovue opens recording files (.idn) and log files (.ldn) only:\n" +
+                         m_pDir->filePath("notes.txt") + " is neither."});
     QVERIFY(m_pFrame->RecentFiles().isEmpty());
+    m_pUi->m_aMessages.clear();
 
     // A recording goes to its viewer and joins the four recent files.
     for (const char* name : {"a.idn", "b.ldn", "c.idn", "d.idn", "e.ldn"}) {
@@ -287,8 +437,11 @@ void tst_MainFrame::fileOpenDispatchesByExtension()
     QCOMPARE(QFileInfo(recent.last()).fileName(), QString("b.ldn"));
 }
 
-void tst_MainFrame::doubleClickMovesTheInstrumentWindow()
+void tst_MainFrame::doubleClickKeepsTheInstrumentWindowInTheView()
 {
+    m_pFrame->resize(900, 600);
+    m_pFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
     CDisplayInstr* model = new CDisplayInstr(&m_pFrame->Link());
     Q_EMIT m_pFrame->Link().InstrumentWindowCreated(model);
     QWidget* window = m_pFrame->InstrumentWindow(model);
@@ -299,12 +452,21 @@ void tst_MainFrame::doubleClickMovesTheInstrumentWindow()
     m_pApp->m_aInstrStatus.Add(record);
     m_pFrame->View()->AddInstrumentRow("005", "Boiler", "12345678");
 
-    const QPoint start = window->pos();
+    const QRect view(m_pFrame->View()->mapToGlobal(QPoint()), m_pFrame->View()->size());
+    window->resize(view.width() / 3, view.height() / 3);
+    window->move(view.topLeft());
     m_pFrame->OnInstrumentRowActivated(0);
-    QCOMPARE(window->pos(), start + QPoint(100, 100));
-    m_pFrame->OnInstrumentRowActivated(0);
-    QCOMPARE(window->pos(), start + QPoint(200, 200));
+    QCOMPARE(window->pos(), view.topLeft() + QPoint(100, 100));
     QVERIFY(window->isVisible());
+    // However often it is double-clicked, the window stays inside the main view.
+    QSet<int> lefts;
+    for (int i = 0; i < 40; ++i) {
+        m_pFrame->OnInstrumentRowActivated(0);
+        QVERIFY2(view.contains(window->frameGeometry()),
+                 qPrintable(QString("step %1 at %2,%3").arg(i).arg(window->x()).arg(window->y())));
+        lefts.insert(window->x());
+    }
+    QVERIFY(lefts.contains(view.left())); // it came back round
 
     m_pApp->m_aInstrStatus.RemoveAll();
     delete model;
@@ -392,9 +554,109 @@ void tst_MainFrame::connectionSetupRadiosSwitchTheControls()
     QCOMPARE(dlg.IpPortEdit()->text(), QString("16"));
 
     dlg.DirectRadio()->click();
-    QCOMPARE(dlg.PortCombo()->currentText(), QString("COM2"));
+    // The port chosen before stays chosen.
+    QCOMPARE(dlg.PortCombo()->currentText(), QString("COM4"));
     QVERIFY(dlg.PortCombo()->isEnabled());
     QVERIFY(!dlg.IpPortEdit()->isEnabled());
+}
+
+void tst_MainFrame::connectionSetupChecksWhatIsTyped_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("radio");      // clicked first: "direct", "network" or "" for none
+    QTest::addColumn<QString>("host");       // typed into the server box; "keep" types nothing
+    QTest::addColumn<QString>("ipPort");     // typed into the server port box; "keep" as well
+    QTest::addColumn<QString>("problem");    // start of the message; empty when OK stores
+    QTest::addColumn<QStringList>("stores"); // lines the file then holds
+
+    const QByteArray direct = "CONN_MODE=0\r\nCOM_PORT=3\r\nCOM_BAUDRATE=2400\r\n";
+    const QByteArray network = "CONN_MODE=1\r\nIP_ADDRESS=plantpc\r\nIP_PORT=5000\r\n";
+    const QString keep = "keep";
+    QTest::newRow("stored port and rate are kept")
+        << direct << "" << keep << keep << "" << QStringList{"COM_PORT=3", "COM_BAUDRATE=2400"};
+    QTest::newRow("Direct to COM keeps the stored port")
+        << network + "COM_PORT=3\r\n"
+        << "direct" << keep << keep << ""
+        << QStringList{"CONN_MODE=0", "COM_PORT=3", "COM_BAUDRATE=9600"};
+    QTest::newRow("Direct to COM without a stored port offers COM1")
+        << QByteArray(network + "COM_PORT=-1\r\n") << "direct" << keep << keep << ""
+        << QStringList{"COM_PORT=1"};
+    QTest::newRow("port out of range")
+        << QByteArray("CONN_MODE=0\r\nCOM_PORT=12\r\nCOM_BAUDRATE=9600\r\n") << "" << keep << keep
+        << "ERROR: Port:" << QStringList();
+    QTest::newRow("rate that is not offered")
+        << QByteArray("CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=115200\r\n") << "" << keep << keep
+        << "ERROR: Baud rate:" << QStringList();
+    QTest::newRow("empty rate") << QByteArray("CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=\r\n")
+                                << "" << keep << keep << "ERROR: Baud rate:" << QStringList();
+    QTest::newRow("no mode chosen") << QByteArray("CONN_MODE=-1\r\n") << "" << keep << keep
+                                    << "ERROR: Choose how to connect" << QStringList();
+    QTest::newRow("server port of letters") << network << "" << keep << "abc"
+                                            << "ERROR: Server port:" << QStringList();
+    QTest::newRow("server port 0") << network << "" << keep << "0"
+                                   << "ERROR: Server port:" << QStringList();
+    QTest::newRow("server port 65536") << network << "" << keep << "65536"
+                                       << "ERROR: Server port:" << QStringList();
+    QTest::newRow("server port 65535") << network << "" << keep << "65535"
+                                       << "" << QStringList{"IP_PORT=65535"};
+    QTest::newRow("default server port after choosing Network")
+        << direct << "network"
+        << "plantpc" << keep << "" << QStringList{"IP_PORT=16"};
+    QTest::newRow("empty server") << network << ""
+                                  << "" << keep << "ERROR: Server:" << QStringList();
+    QTest::newRow("server with a blank") << network << ""
+                                         << "plant pc" << keep << "ERROR: Server:" << QStringList();
+    QTest::newRow("server trimmed")
+        << network << ""
+        << " plantpc " << keep << "" << QStringList{"IP_ADDRESS=plantpc", "IP_PORT=5000"};
+}
+
+void tst_MainFrame::connectionSetupChecksWhatIsTyped()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, radio);
+    QFETCH(QString, host);
+    QFETCH(QString, ipPort);
+    QFETCH(QString, problem);
+    QFETCH(QStringList, stores);
+    const QString path = m_pDir->filePath("Connection.ini");
+    WriteFile(path, stored);
+    CConnectSetupDlg dlg(*m_pApp, *m_pUi, false);
+    // Ports and rates come from their lists only.
+    QVERIFY(!dlg.PortCombo()->isEditable());
+    QVERIFY(!dlg.BaudCombo()->isEditable());
+    if (radio == "direct")
+        dlg.DirectRadio()->click();
+    else if (radio == "network")
+        dlg.NetworkRadio()->click();
+    if (host != "keep") {
+        dlg.HostCombo()->clearEditText();
+        QTest::keyClicks(dlg.HostCombo(), host);
+    }
+    if (ipPort != "keep") {
+        dlg.IpPortEdit()->clear();
+        QTest::keyClicks(dlg.IpPortEdit(), ipPort);
+    }
+    dlg.OkButton()->click();
+
+    if (problem.isEmpty()) {
+        QVERIFY2(m_pUi->m_aMessages.isEmpty(), qPrintable(m_pUi->m_aMessages.join('|')));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QStringList lines = FileLines(path);
+        QCOMPARE(lines.size(), 8);
+        for (const QString& line : stores)
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(' ')));
+    } else {
+        QCOMPARE(m_pUi->m_aMessages.size(), 1);
+        QVERIFY2(m_pUi->m_aMessages.first().startsWith(problem),
+                 qPrintable(m_pUi->m_aMessages.first()));
+        QCOMPARE(m_pUi->m_aIcons.first(), MsgIcon::Exclamation);
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
+        // Nothing was stored.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+    }
 }
 
 void tst_MainFrame::connectionPaneShowsLongTextsWhole()

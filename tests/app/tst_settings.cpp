@@ -38,6 +38,8 @@ private Q_SLOTS:
     void programFolderIsTheStartFolder();
     void connectionSettingsRoundTrip();
     void connectionSettingsReadValuesAtFixedPositions();
+    void connectionSettingsCompleteForConnect_data();
+    void connectionSettingsCompleteForConnect();
     void comPortsMapToDevicePaths();
     void dataFileLinesEndInCrCrLf();
 };
@@ -155,6 +157,40 @@ void tst_Settings::connectionSettingsReadValuesAtFixedPositions()
     QCOMPARE(c.m_strIpAddress, QString("10.1.1.1"));
     QCOMPARE(c.m_nComBaudRate, 9600); // absent key leaves the field alone
     QVERIFY(!c.Read(dir.filePath("missing.ini")));
+}
+
+void tst_Settings::connectionSettingsCompleteForConnect_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("nothing set") << QByteArray() << false;
+    QTest::newRow("COM1 at 9600") << QByteArray("CONN_MODE=0\nCOM_PORT=1\nCOM_BAUDRATE=9600\n")
+                                  << true;
+    QTest::newRow("COM8 at 300") << QByteArray("CONN_MODE=0\nCOM_PORT=8\nCOM_BAUDRATE=300\n")
+                                 << true;
+    QTest::newRow("COM0, as once stored for typed text")
+        << QByteArray("CONN_MODE=0\nCOM_PORT=0\nCOM_BAUDRATE=9600\n") << false;
+    QTest::newRow("COM9") << QByteArray("CONN_MODE=0\nCOM_PORT=9\nCOM_BAUDRATE=9600\n") << false;
+    QTest::newRow("rate -1") << QByteArray("CONN_MODE=0\nCOM_PORT=1\nCOM_BAUDRATE=-1\n") << false;
+    QTest::newRow("rate 115200") << QByteArray("CONN_MODE=0\nCOM_PORT=1\nCOM_BAUDRATE=115200\n")
+                                 << false;
+    QTest::newRow("server plantpc:5000")
+        << QByteArray("CONN_MODE=1\nIP_ADDRESS=plantpc\nIP_PORT=5000\n") << true;
+    QTest::newRow("server port 0")
+        << QByteArray("CONN_MODE=1\nIP_ADDRESS=plantpc\nIP_PORT=0\n") << false;
+    QTest::newRow("no server") << QByteArray("CONN_MODE=1\nIP_ADDRESS=-1\nIP_PORT=5000\n") << false;
+    QTest::newRow("modem") << QByteArray("CONN_MODE=2\nMODEM_PORT=0\n") << false;
+}
+
+void tst_Settings::connectionSettingsCompleteForConnect()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, complete);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Connection.ini"), file);
+    CConnConfig c;
+    QVERIFY(c.Read(dir.filePath("Connection.ini")));
+    QCOMPARE(c.IsComplete(), complete);
 }
 
 void tst_Settings::comPortsMapToDevicePaths()

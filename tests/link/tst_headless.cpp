@@ -1,4 +1,5 @@
 // Stratovue --headless as a process on the simulated bus.
+#include "app/headless.h"
 #include "simbus.h"
 
 #include <QDir>
@@ -16,6 +17,15 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+// A program folder with one simulated instrument, known to NetConfig.ini, on COM1.
+void PrepareFolder(const QTemporaryDir& dir, const CSimBus& bus, const QByteArray& netConfig)
+{
+    WriteFile(dir.filePath(QStringLiteral("Stratovue.ini")),
+              "SERVER_PORT=16\r\nCOM1=" + bus.GetDevicePath().toLocal8Bit() + "\r\n");
+    WriteFile(dir.filePath(QStringLiteral("Connection.ini")),
+              "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=0\r\n");
+    WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), netConfig);
+}
 } // namespace
 
 class tst_Headless : public QObject
@@ -26,27 +36,30 @@ private Q_SLOTS:
     void printsReadingsAndDisconnectsOnSigterm_data();
     void printsReadingsAndDisconnectsOnSigterm();
     void portThatDoesNotOpenIsReportedOnStderr();
+    void runSecondsPrintsTheReadingsOfThoseSeconds_data();
+    void runSecondsPrintsTheReadingsOfThoseSeconds();
+    void helpListsEveryOptionAndExitCode();
+    void readingLineColumns();
 };
 
 void tst_Headless::printsReadingsAndDisconnectsOnSigterm_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("SIGTERM, Celsius") << int(SIGTERM) << QByteArray("C");
+    QTest::newRow("SIGINT, Fahrenheit") << int(SIGINT) << QByteArray("F");
 }
 
 void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
 {
     QFETCH(int, signal);
+    QFETCH(QByteArray, unit);
     CSimBus bus(QStringLiteral("[instrument]\naddress = 7\nmodel = KT7300.3\nuser = Solo\n"
-                               "serial = 42\nunit = C\n"));
+                               "serial = 42\nunit = %1\n")
+                    .arg(QString::fromLatin1(unit)));
     QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("Stratovue.ini")),
-              "SERVER_PORT=16\r\nCOM1=" + bus.GetDevicePath().toLocal8Bit() + "\r\n");
-    WriteFile(dir.filePath(QStringLiteral("Connection.ini")),
-              "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=0\r\n");
-    WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), "ADDR=007;USER=Solo;SERIAL=42\r\n");
+    PrepareFolder(dir, bus, "ADDR=007;USER=Solo;SERIAL=42\r\n");
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -56,7 +69,7 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
     QVERIFY(QTest::qWaitFor(
         [&]() {
             out += program.readAllStandardOutput();
-            return out.count('\n') >= 2;
+            return out.count('\n') >= 3;
         },
         30000));
     ::kill(pid_t(program.processId()), signal);
@@ -66,10 +79,20 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
     out += program.readAllStandardOutput();
     const QByteArray err = program.readAllStandardError();
 
-    const QList<QByteArray> fields = out.split('\n').first().split('\t');
-    QCOMPARE(fields.size(), 9);
-    QCOMPARE(fields.at(0), QByteArray("007"));
-    QVERIFY(fields.at(1).toDouble() != 0.0);
+    // A line naming the columns, then one line per reading.
+    const QList<QByteArray> lines = out.split('\n');
+    QVERIFY(lines.first().startsWith("time\taddress\tunit\ttemperature\t"));
+    QCOMPARE(lines.first().count('\t'), 10);
+    const QList<QByteArray> fields = lines.at(1).split('\t');
+    QCOMPARE(fields.size(), 11);
+    const QDateTime time = QDateTime::fromString(QString::fromLatin1(fields.at(0)), Qt::ISODate);
+    QVERIFY2(time.isValid(), fields.at(0).constData());
+    QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTime())) < 60);
+    QCOMPARE(time.timeSpec(), Qt::LocalTime);
+    QCOMPARE(fields.at(1), QByteArray("007"));
+    QCOMPARE(fields.at(2), unit);
+    QVERIFY(fields.at(3).toDouble() != 0.0);
+    QCOMPARE(fields.at(8), QByteArray()); // a KT7300.3 has no pressure
     QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1\n"));
     QVERIFY(err.contains("[STATUS] Disconnected\n"));
     QVERIFY(!err.contains("[ERROR]"));
@@ -93,7 +116,76 @@ void tst_Headless::portThatDoesNotOpenIsReportedOnStderr()
     // It leaves by itself, well before --run-seconds, so a supervisor can start it again.
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("[ERROR] ERROR: Unable to open COM4.\n"));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(err.contains("[ERROR] Unable to open COM4."), err.constData());
+    QVERIFY(!err.contains("ERROR: "));
+}
+
+void tst_Headless::runSecondsPrintsTheReadingsOfThoseSeconds_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("columns") << false;
+    QTest::newRow("--raw") << true;
+}
+
+void tst_Headless::runSecondsPrintsTheReadingsOfThoseSeconds()
+{
+    QFETCH(bool, raw);
+    CSimBus bus(QStringLiteral("[instrument]\naddress = 3\nmodel = KT7300.2\nuser = Duct\n"
+                               "serial = 9\nunit = C\n"));
+    QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
+    QTemporaryDir dir;
+    PrepareFolder(dir, bus, "ADDR=003;USER=Duct;SERIAL=9\r\n");
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--run-seconds"),
+                     QStringLiteral("2")};
+    if (raw)
+        args << QStringLiteral("--raw");
+    program.start(QStringLiteral(SV_BIN_DIR "/Stratovue"), args);
+    // The two seconds count from the first reading, so the scan before them is not lost.
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QList<QByteArray> lines = program.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> readings = raw ? lines : lines.mid(1);
+    QVERIFY2(readings.size() >= 2, lines.join('|').constData());
+    for (const QByteArray& line : readings) {
+        const QList<QByteArray> fields = line.split('\t');
+        QCOMPARE(fields.size(), raw ? 9 : 11);
+        QCOMPARE(fields.at(raw ? 0 : 1), QByteArray("003"));
+    }
+    if (!raw) {
+        const QDateTime first = QDateTime::fromString(readings.first().left(19), Qt::ISODate);
+        const QDateTime last = QDateTime::fromString(readings.last().left(19), Qt::ISODate);
+        QVERIFY(first.secsTo(last) >= 1);
+        QVERIFY(first.secsTo(last) <= 3);
+    }
+}
+
+void tst_Headless::helpListsEveryOptionAndExitCode()
+{
+    QProcess program;
+    program.start(QStringLiteral(SV_BIN_DIR "/Stratovue"), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray help = program.readAllStandardOutput();
+    for (const char* option :
+         {"--headless", "--yes", "--no", "--run-seconds <N>", "--raw", "--connect", "--help"})
+        QVERIFY2(help.contains(option), option);
+    for (const char* code :
+         {"0  clean stop", "1  ended by the user's answer", "2  the serial port"})
+        QVERIFY2(help.contains(code), code);
+}
+
+void tst_Headless::readingLineColumns()
+{
+    const QDateTime time(QDate(2026, 3, 1), QTime(7, 5, 9));
+    const QStringList fields{" 21.5", "40.1", "7.3", "6.1", "7.2", "1013", "_err", ""};
+    QCOMPARE(HeadlessReadingLine(time, 5, 0, fields),
+             QByteArray("2026-03-01T07:05:09\t005\tC\t21.5\t40.1\t7.3\t6.1\t7.2\t1013\t_err\t"));
+    QVERIFY(HeadlessReadingLine(time, 200, 1, fields).startsWith("2026-03-01T07:05:09\t200\tF\t"));
+    // An instrument that has not reported its unit leaves the column empty.
+    QVERIFY(HeadlessReadingLine(time, 7, -1, fields).startsWith("2026-03-01T07:05:09\t007\t\t"));
 }
 
 QTEST_GUILESS_MAIN(tst_Headless)

@@ -3,6 +3,7 @@
 #include "scriptedui.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,8 +222,15 @@ private Q_SLOTS:
         m_ui.m_aAnswers = {true};
         m_ui.m_aFiles = {Folder() + "no/such/folder/data"};
         instr.SetRecording(false);
-        QCOMPARE(m_ui.m_aMessages, QStringList{"ERROR: Unable to save on selected file."});
+        // The user learns where the data still is.
+        QCOMPARE(m_ui.m_aMessages,
+                 QStringList{"ERROR: Unable to save on selected file.\nThe recorded data is still "
+                             "in " +
+                             instr.GetRecordPath() +
+                             " until this instrument records "
+                             "again."});
         QCOMPARE(m_ui.m_aIcons.first(), MsgIcon::Exclamation);
+        QVERIFY(QFileInfo(instr.GetRecordPath()).size() > 0);
     }
 
     void savePathRule_data()
