@@ -9,6 +9,7 @@
 #include "link/serialport.h"
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -41,13 +42,6 @@ private:
     bool m_bOpen = false;
     QByteArray m_pending;
 };
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void SaveImage(const QString& path, const QColor& colour, int size)
 {

@@ -1,20 +1,14 @@
-#include "base/productsettings.h"
 #include "app/stratovueapp.h"
+#include "base/productsettings.h"
 #include "base/textfile.h"
 #include "base/userinterface.h"
 #include "link/connconfig.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
 namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The program finds its files in the folder it was started from.
 void StartIn(const QString& folder, CStratovueApp& app, CScriptedUi& ui)
 {

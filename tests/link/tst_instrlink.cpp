@@ -7,6 +7,7 @@
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 #include "wireorder.h"
 
 #include <QFile>
@@ -23,20 +24,6 @@ namespace {
 // anything a test waits for, the whole scan of 256 addresses included.
 constexpr qint64 kLimitMs = 3600 * 1000;
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 } // namespace
 
 // One link over the scripted port, in a folder of its own.

@@ -7,6 +7,7 @@
 #include "scaledclock.h"
 #include "scriptedui.h"
 #include "simbus.h"
+#include "testfiles.h"
 #include "wireorder.h"
 
 #include <QElapsedTimer>
@@ -29,12 +30,6 @@ const char* const kTwoInstruments =
     "serial = 87654321\nuser = Roof\nunit = F\nprint_type = 3\n";
 const QByteArray kTwoLines =
     "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n";
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct SFrame
 {

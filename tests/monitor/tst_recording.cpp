@@ -1,6 +1,7 @@
 #include "monitor/displayinstr.h"
 #include "monitor/recordfile.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +12,6 @@
 #include <utility>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void Read(CDisplayInstr& instr, const QStringList& fields)
 {
     for (int i = 0; i < 8; ++i)
@@ -85,13 +79,13 @@ private Q_SLOTS:
         QVERIFY(m_ui.m_aMessages.isEmpty());
 
         const QByteArray expected =
-            ReadAll(QFINDTESTDATA("../data/recording_offline_and_mode_change.idn"));
+            ReadFile(QFINDTESTDATA("../data/recording_offline_and_mode_change.idn"));
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(ReadAll(instr.GetRecordPath()), expected);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), expected);
 
         // Readings after the stop are not recorded.
         Read(instr, {"1", "2", "3", "4", "5", "6", "7", "8"});
-        QCOMPARE(ReadAll(instr.GetRecordPath()), expected);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), expected);
     }
 
     void restartEmptiesTheWorkingFile()
@@ -105,7 +99,7 @@ private Q_SLOTS:
         old.write("old contents that must go\r\r\n");
         old.close();
         instr.SetRecording(true);
-        QCOMPARE(ReadAll(Folder() + "Instr012.idn"),
+        QCOMPARE(ReadFile(Folder() + "Instr012.idn"),
                  QByteArray("USERCODE=-1#SERIAL NUM=A12345#ADDRESS=012\r\r\n"));
     }
 
@@ -119,8 +113,8 @@ private Q_SLOTS:
         second.SetRecording(true);
         Read(first, {"1"});
         Read(second, {"2"});
-        QVERIFY(ReadAll(Folder() + "Instr007.idn").contains("#1  C#"));
-        QVERIFY(ReadAll(Folder() + "Instr008.idn").contains("#2  C#"));
+        QVERIFY(ReadFile(Folder() + "Instr007.idn").contains("#1  C#"));
+        QVERIFY(ReadFile(Folder() + "Instr008.idn").contains("#2  C#"));
     }
 
     void unwritableWorkingFileReportsEveryReading()
@@ -190,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(choice.strDefaultExt, QStringLiteral("idn"));
         QCOMPARE(choice.strFilter, QStringLiteral("Instrument Stratovue files (*.idn)"));
         QVERIFY(m_ui.m_aMessages.isEmpty());
-        QCOMPARE(ReadAll(existing), ReadAll(instr.GetRecordPath()));
+        QCOMPARE(ReadFile(existing), ReadFile(instr.GetRecordPath()));
         QVERIFY(QFile::exists(instr.GetRecordPath())); // the working file stays
     }
 
@@ -200,12 +194,12 @@ private Q_SLOTS:
         Prepare(instr);
         instr.SetRecording(true);
         Read(instr, {"20.0"});
-        const QByteArray before = ReadAll(instr.GetRecordPath());
+        const QByteArray before = ReadFile(instr.GetRecordPath());
         m_ui.m_aAnswers = {true};
         m_ui.m_aFiles = {instr.GetRecordPath()};
         instr.SetRecording(false);
         QVERIFY(m_ui.m_aMessages.isEmpty());
-        QCOMPARE(ReadAll(instr.GetRecordPath()), before);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), before);
     }
 
     void saveAsCancelledOrFailing()
