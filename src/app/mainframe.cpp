@@ -298,7 +298,7 @@ SCommandState CMainFrame::CommandState() const
     SCommandState state;
     state.bConnected = m_pLink->IsConnected();
     state.nConnMode = m_app.m_connConfig.m_nConnMode;
-    state.bServerMode = m_app.m_connConfig.m_bServerMode != 0;
+    state.bServerMode = m_app.m_connConfig.m_bServerMode;
     // Hook: true once the data-logging window exists.
     state.bLoggerCreated = false;
     return state;
@@ -468,7 +468,7 @@ void CMainFrame::OnConnect()
             return;
     }
     // Hook: the TCP client connects here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == 1) {
+    if (m_app.m_connConfig.m_nConnMode == CONN_CLIENT) {
         ShowPlaceholder(QStringLiteral("Watching another Stratovue over the network"),
                         QStringLiteral("Choose Direct to COM in Tools > Connection Setup to watch "
                                        "the bus wired to this computer."));
@@ -477,7 +477,7 @@ void CMainFrame::OnConnect()
     m_pLink->Connect();
     UpdateCommandStates();
     // Hook: the TCP server starts here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == 0 && m_app.m_connConfig.m_bServerMode)
+    if (m_app.m_connConfig.m_nConnMode == CONN_DIRECT && m_app.m_connConfig.m_bServerMode)
         ShowPlaceholder(QStringLiteral("Server mode"),
                         QStringLiteral("The bus is watched from this window only."));
 }

@@ -68,12 +68,7 @@ QString CInstrLink::TracePath() const
 
 int CInstrLink::ReplyTimeoutFor(const CCommand& command) const
 {
-    const int baud = m_app.m_connConfig.m_nComBaudRate;
-    if (baud == 1200)
-        return command.GetTimeout() * 2;
-    if (baud == 300)
-        return command.GetTimeout() * 4;
-    return command.GetTimeout();
+    return command.GetTimeout() * BaudTimeoutFactor(m_app.m_connConfig.m_nComBaudRate);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,7 +150,7 @@ void CInstrLink::OnSendTick()
         return;
     }
     m_pCurrent = command;
-    if (m_app.m_connConfig.m_nConnMode != 0)
+    if (m_app.m_connConfig.m_nConnMode != CONN_DIRECT)
         return;
     const QByteArray frame = command->GetFrame();
     const int timeout = ReplyTimeoutFor(*command);
@@ -230,7 +225,7 @@ void CInstrLink::TakeOffline(int index)
     CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
     if (!record.m_bOnline)
         return;
-    record.m_bOnline = 0;
+    record.m_bOnline = false;
     if (record.m_pDisplayDlg)
         record.m_pDisplayDlg->SetOffline();
     m_app.m_aInstrStatus.SetAt(index, record);
@@ -304,7 +299,7 @@ void CInstrLink::OnPortLost(const QString& reason)
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
         if (!record.m_bOnline)
             continue;
-        record.m_bOnline = 0;
+        record.m_bOnline = false;
         if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->SetOffline();
         m_app.m_aInstrStatus.SetAt(i, record);
@@ -542,7 +537,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
                 window->SetTitle(title.mid(10));
             window->EnableSetup(true);
         }
-        record.m_bOnline = 1;
+        record.m_bOnline = true;
         list.SetAt(m_nPollPos, record);
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
@@ -628,7 +623,7 @@ void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode
         return;
     record.m_strUserCode = userCode;
     m_addressList.MarkInUse(record.GetAddressValue());
-    record.m_pDisplayDlg = CreateWindow(record);
+    record.m_pDisplayDlg = CreateWindowModel(record);
     list.SetAt(index, record);
     Q_EMIT InstrumentWindowCreated(record.m_pDisplayDlg);
 
@@ -643,7 +638,7 @@ void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode
     }
 }
 
-CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
+CDisplayInstr* CInstrLink::CreateWindowModel(const CInstrStatus& record)
 {
     // A second user-code answer for the same instrument renews the window it already has.
     CDisplayInstr* window = record.m_pDisplayDlg;
@@ -949,14 +944,14 @@ void CInstrLink::Connect()
     m_trace.SetPath(TracePath());
     m_trace.Start();
     const CConnConfig& config = m_app.m_connConfig;
-    if (config.m_nConnMode == 0) {
+    if (config.m_nConnMode == CONN_DIRECT) {
         ConnectSerial();
         if (config.m_bServerMode) {
             Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - SERVER -"));
             if (m_hooks.fnStartServer)
                 m_hooks.fnStartServer();
         }
-    } else if (config.m_nConnMode == 1) {
+    } else if (config.m_nConnMode == CONN_CLIENT) {
         Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - CLIENT -"));
         if (m_hooks.fnConnectClient)
             m_hooks.fnConnectClient();
@@ -973,7 +968,7 @@ bool CInstrLink::DisconnectCommand()
 bool CInstrLink::Disconnect()
 {
     const CConnConfig& config = m_app.m_connConfig;
-    if (config.m_nConnMode == 0) {
+    if (config.m_nConnMode == CONN_DIRECT) {
         if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
             return false;
         StopTimers();
@@ -993,7 +988,7 @@ bool CInstrLink::Disconnect()
         m_pDetached.reset();
         return true;
     }
-    if (config.m_nConnMode == 1) {
+    if (config.m_nConnMode == CONN_CLIENT) {
         if (m_hooks.fnDisconnectClient)
             m_hooks.fnDisconnectClient();
         SetConnectedFlag(false);

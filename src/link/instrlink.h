@@ -33,6 +33,19 @@ enum class LinkPhase : int
 };
 
 inline constexpr int MAX_RETRIES = 10;
+// Slow lines get longer to answer: the reply time-out is multiplied by this.
+enum BaudTimeoutFactor : int
+{
+    TIMEOUT_FACTOR_NORMAL = 1,
+    TIMEOUT_FACTOR_1200_BAUD = 2,
+    TIMEOUT_FACTOR_300_BAUD = 4,
+};
+constexpr int BaudTimeoutFactor(int baudRate)
+{
+    return baudRate == 1200  ? TIMEOUT_FACTOR_1200_BAUD
+           : baudRate == 300 ? TIMEOUT_FACTOR_300_BAUD
+                             : TIMEOUT_FACTOR_NORMAL;
+}
 inline constexpr int LINE_BUFFER_LIMIT = 256;
 // Bytes the serial port holds in each direction.
 inline constexpr int PORT_QUEUE_SIZE = 2048;
@@ -202,7 +215,8 @@ private:
     void EndOfScan();
     void NetworkCheckAndSave();
     void StartUnitPass();
-    CDisplayInstr* CreateWindow(const CInstrStatus& record);
+    // The window model of a record (its widget is the GUI's business), made on first use.
+    CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
     void DestroyWindows();
     void ClearInstruments();
     void SetConnectingText(const QString& text);

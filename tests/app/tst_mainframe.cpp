@@ -178,7 +178,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
     QFETCH(bool, serverMode);
     QFETCH(QString, title);
     QFETCH(QString, connectedStates);
-    m_pApp->m_connConfig.m_bServerMode = serverMode ? 1 : 0;
+    m_pApp->m_connConfig.m_bServerMode = serverMode;
     m_pFrame->UpdateCommandStates();
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
 

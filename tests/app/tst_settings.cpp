@@ -120,7 +120,7 @@ void tst_Settings::connectionSettingsRoundTrip()
     c.m_nConnMode = 0;
     c.m_nComPort = 2;
     c.m_nComBaudRate = 1200;
-    c.m_bServerMode = 1;
+    c.m_bServerMode = true;
     c.m_strIpAddress = "plant-pc";
     c.m_nIpPort = 5000;
     QVERIFY(c.Write(dir.filePath("Connection.ini")));
@@ -134,7 +134,7 @@ void tst_Settings::connectionSettingsRoundTrip()
     QVERIFY(back.Read(dir.filePath("Connection.ini")));
     QCOMPARE(back.m_nComBaudRate, 1200);
     QCOMPARE(back.m_strIpAddress, QString("plant-pc"));
-    QCOMPARE(back.m_bServerMode, 1);
+    QCOMPARE(back.m_bServerMode, true);
 }
 
 void tst_Settings::connectionSettingsReadValuesAtFixedPositions()

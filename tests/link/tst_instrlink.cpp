@@ -750,7 +750,7 @@ void tst_InstrLink::autodetectForgetsNetConfigAfterAsking()
 void tst_InstrLink::serverModeStartsAndStopsTheServer()
 {
     SRig rig;
-    rig.app.m_connConfig.m_bServerMode = 1;
+    rig.app.m_connConfig.m_bServerMode = true;
     rig.port.m_bRefuseOpen = true;
     int started = 0;
     int stopped = 0;

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui.m_aMessages, QStringList{error});
         QCOMPARE(m_ui.m_aIcons.first(), MsgIcon::Error);
         // The toggle stays pressed and every reading tries again.
-        QCOMPARE(instr.m_bRecording, 1);
+        QCOMPARE(instr.m_bRecording, true);
         QCOMPARE(instr.GetRecordCaption(), QStringLiteral("Storing..."));
         Read(instr, {"1"});
         Read(instr, {"2"});
