@@ -8,6 +8,9 @@ PACKAGES=(
     libxlsxwriter-dev
     fonts-dejavu-core xvfb xauth
     clang-format
+    desktop-file-utils dpkg-dev lintian
+    poppler-utils unzip fonts-liberation2
+    locales clang libclang-rt-14-dev
 )
 
 missing=()
@@ -23,4 +26,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests also run under a comma-decimal desktop locale.
+if ! locale -a 2>/dev/null | grep -qix 'it_IT.utf8'; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO localedef -i it_IT -f UTF-8 it_IT.UTF-8
 fi

@@ -15,6 +15,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRATOVUE_TESTS=ON -DSTR
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
+echo "== plain build under a comma-decimal desktop locale (it_IT.UTF-8)"
+(cd build && LANG=it_IT.UTF-8 LC_ALL=it_IT.UTF-8 ctest --output-on-failure -j "$JOBS")
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_SANITIZE=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
@@ -22,3 +25,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$JOBS")
+
+echo "== Debian package"
+bash scripts/check-package.sh build
+echo "== fuzzing: every parser of outside input, 20 s each (clang, libFuzzer, ASan + UBSan)"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSTRATOVUE_FUZZ=ON -DSTRATOVUE_TESTS=OFF -DSTRATOVUE_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$JOBS" --target fuzzers
+bash scripts/fuzz.sh 20

@@ -12,6 +12,7 @@ bool IsCommandEnabled(int id, const SCommandState& state)
     case ID_DISCONNECT:
         return state.bConnected;
     case ID_ADD_INSTR:
+        return serial && !state.bBusChecking;
     case ID_REMOVE_INSTR:
         return serial;
     case ID_DATALOGGER:

@@ -11,6 +11,7 @@ struct SCommandState
     int nConnMode = -1; // 0 direct COM, 1 network client, 2 modem
     bool bServerMode = false;
     bool bLoggerCreated = false; // the data-logging window exists
+    bool bBusChecking = false;   // the scan and the bring-up of what it found still run
 };
 
 // Whether the command can be chosen in this state.

@@ -2,6 +2,7 @@
 
 #include "link/waitgetstatusdlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -25,12 +26,15 @@ QMessageBox::Icon BoxIcon(MsgIcon icon)
 }
 
 const QString kTitle = QStringLiteral("Stratovue");
+const char* const kRepeatsProperty = "svRepeats";
 } // namespace
 
 CGuiUserInterface::CGuiUserInterface(QWidget* parent) : m_pParent(parent) {}
 
 CGuiUserInterface::~CGuiUserInterface()
 {
+    for (const QPointer<QMessageBox>& box : std::as_const(m_aBoxes))
+        delete box.data();
     delete m_pWait.data();
 }
 
@@ -46,10 +50,39 @@ CWaitGetStatusDlg* CGuiUserInterface::WaitWindow()
     return m_pWait;
 }
 
+QList<QMessageBox*> CGuiUserInterface::OpenMessageBoxes() const
+{
+    QList<QMessageBox*> boxes;
+    for (const QPointer<QMessageBox>& box : m_aBoxes)
+        if (box && box->isVisible())
+            boxes.append(box.data());
+    return boxes;
+}
+
 void CGuiUserInterface::Message(const QString& text, MsgIcon icon)
 {
-    QMessageBox box(BoxIcon(icon), kTitle, text, QMessageBox::Ok, m_pParent);
-    box.exec();
+    m_aBoxes.removeIf([](const QPointer<QMessageBox>& box) { return !box || !box->isVisible(); });
+    const QMessageBox::Icon boxIcon = BoxIcon(icon);
+    for (const QPointer<QMessageBox>& open : std::as_const(m_aBoxes)) {
+        if (open->text() != text || open->icon() != boxIcon)
+            continue;
+        const int repeats = open->property(kRepeatsProperty).toInt() + 1;
+        open->setProperty(kRepeatsProperty, repeats);
+        open->setInformativeText(
+            QStringLiteral("Repeated %1 times while this box was open.").arg(repeats));
+        open->raise();
+        return;
+    }
+    // A box under a modal dialog must belong to it, or the dialog would keep its button from
+    // being pressed.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = m_pParent;
+    auto* box = new QMessageBox(boxIcon, kTitle, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    m_aBoxes.append(box);
 }
 
 bool CGuiUserInterface::Ask(const QString& text, MsgIcon icon)

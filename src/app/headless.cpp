@@ -4,7 +4,10 @@
 #include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
+#include "logging/headlesslogger.h"
 #include "monitor/displayinstr.h"
+#include "remote/remoteheadless.h"
+#include "remote/remotemonitor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -139,7 +142,7 @@ int RunHeadless(int argc, char* argv[])
         "[STATUS], [INSTRUMENT], [WAIT]; a question ends in -> Yes or -> No, the answer given.\n"
         "\n"
         "Exit codes:\n"
-        "  0  clean stop (Ctrl+C, SIGTERM or the end of --run-seconds)\n"
+        "  0  clean stop (Ctrl+C, SIGTERM, the end of --run-seconds or of --log-until)\n"
         "  1  ended by the user's answer to a question (--yes / --no)\n"
         "  2  the serial port or the settings failed (settings files, command line)"));
     parser.addHelpOption();
@@ -160,6 +163,7 @@ int RunHeadless(int argc, char* argv[])
     const QCommandLineOption connectOption(
         QStringLiteral("connect"), QStringLiteral("With the window: connect as soon as it opens."));
     parser.addOptions({headlessOption, yesOption, noOption, runOption, rawOption, connectOption});
+    AddHeadlessLogOptions(parser);
     // A command line that cannot be run is a settings failure (2), not a user's answer (1).
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "[ERROR] %s (see --help)\n", qPrintable(parser.errorText()));
@@ -167,6 +171,12 @@ int RunHeadless(int argc, char* argv[])
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    SHeadlessLogOptions logOptions;
+    QString logError;
+    if (!ReadHeadlessLogOptions(parser, QDateTime::currentDateTime(), &logOptions, &logError)) {
+        std::fprintf(stderr, "[ERROR] %s (see --help)\n", qPrintable(logError));
+        return 2;
+    }
 
     // No is the default: it keeps NetConfig.ini as it is when instruments are missing.
     CHeadlessUi ui(parser.isSet(yesOption) && !parser.isSet(noOption));
@@ -174,6 +184,7 @@ int RunHeadless(int argc, char* argv[])
     stratovue.InitInstance(ui);
     CQtSerialPort port;
     CInstrLink link(stratovue, ui, port);
+    const std::unique_ptr<CRemoteMonitor> remote = StartHeadlessRemote(stratovue, link, ui);
 
     const bool raw = parser.isSet(rawOption);
     if (!raw)
@@ -231,12 +242,27 @@ int RunHeadless(int argc, char* argv[])
     // Without a window nothing could be done with the lost port but wait: leave with an
     // error so a supervisor can start the program again.
     QObject::connect(&link, &CInstrLink::PortLost, &app, [&app]() { app.exit(2); });
+    // No instrument answered: the link closed the port again and has nothing left to do.
+    QObject::connect(&link, &CInstrLink::ScanFinished, &app, [&app](int instruments) {
+        if (instruments == 0)
+            app.exit(2);
+    });
 
     int exitCode = 0;
+    std::unique_ptr<CHeadlessLogger> logger;
+    if (logOptions.bEnabled)
+        logger = std::make_unique<CHeadlessLogger>(stratovue, link, ui, logOptions);
     auto stop = [&]() {
+        // Blocks are written whole between events, so the file ends with a whole block.
+        if (logger)
+            logger->End();
         link.Disconnect();
         app.exit(exitCode);
     };
+    if (logger) {
+        QObject::connect(logger.get(), &CHeadlessLogger::Finished, &app, stop);
+        logger->Begin();
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
         std::perror("socketpair");
@@ -257,6 +283,20 @@ int RunHeadless(int argc, char* argv[])
 
     QObject::connect(&runTimer, &QTimer::timeout, &app, stop);
     QTimer::singleShot(0, &link, [&]() {
+        // The serial link and the network client run without a window; anything else would
+        // wait for ever.
+        const int mode = stratovue.m_connConfig.m_nConnMode;
+        if (mode != 0 && mode != 1) {
+            ui.Message(mode == -1 ? QStringLiteral("ERROR: Connection.ini names no connection "
+                                                   "mode: set up Direct to COM first.")
+                                  : QStringLiteral("ERROR: Connection mode %1 cannot run "
+                                                   "headless: only Direct to COM (0) and "
+                                                   "Network (1) can.")
+                                        .arg(mode),
+                       MsgIcon::Error);
+            app.exit(2);
+            return;
+        }
         link.Connect();
         // A port that does not open leaves nothing to do but wait: leave with the same code
         // as a lost port, so a supervisor can try again once the adapter is there.

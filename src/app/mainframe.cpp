@@ -8,16 +8,23 @@
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
 #include "base/userinterface.h"
+#include "config/instrsetupdlg.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "link/tryconndlg.h"
+#include "logging/instrloggerdlg.h"
+#include "logging/instrloggersetupdlg.h"
 #include "monitor/displayinstr.h"
 #include "monitor/displayinstrdlg.h"
 #include "monitor/errdlg.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
+#include "remote/remotemonitor.h"
+#include "remote/remotewindows.h"
 #include "resources/artwork.h"
+#include "review/displayloggeddatadlg.h"
+#include "review/viewfiledlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,6 +100,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateToolBar();
     CreateStatusBar();
     ConnectLink();
+    ConnectRemote();
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -104,6 +112,7 @@ CMainFrame::~CMainFrame()
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
     m_pLink->disconnect(this);
+    m_pRemote.reset();
     m_pLink.reset();
     m_pOwnPort.reset();
     if (g_pMainFrame == this)
@@ -276,6 +285,7 @@ void CMainFrame::ConnectLink()
                 UpdateCommandStates();
             });
     connect(link, &CInstrLink::ConnectedChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(link, &CInstrLink::BringUpFinished, this, &CMainFrame::UpdateCommandStates);
     connect(link, &CInstrLink::PortLost, this, &CMainFrame::UpdateCommandStates);
     connect(link, &CInstrLink::MainTitleChanged, this, &CMainFrame::setWindowTitle);
     connect(link, &CInstrLink::InstrumentRowAdded, m_pView, &CStratovueView::AddInstrumentRow);
@@ -293,14 +303,26 @@ void CMainFrame::ConnectLink()
     connect(link, &CInstrLink::SetupDialogRequested, this, &CMainFrame::OnSetupDialogRequested);
 }
 
+void CMainFrame::ConnectRemote()
+{
+    m_pRemote = std::make_unique<CRemoteMonitor>(m_app, *m_pLink, m_ui);
+    m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
+    SLinkHooks hooks;
+    m_pRemote->FillHooks(hooks);
+    hooks.fnStopLogging = [this] { return !m_pLoggerDlg || m_pLoggerDlg->StopWithConfirmation(); };
+    m_pLink->SetHooks(hooks);
+    connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
+            [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
+}
+
 SCommandState CMainFrame::CommandState() const
 {
     SCommandState state;
     state.bConnected = m_pLink->IsConnected();
     state.nConnMode = m_app.m_connConfig.m_nConnMode;
     state.bServerMode = m_app.m_connConfig.m_bServerMode;
-    // Hook: true once the data-logging window exists.
-    state.bLoggerCreated = false;
+    state.bBusChecking = state.bConnected && !m_pLink->CanAddInstrument();
+    state.bLoggerCreated = !m_pLoggerDlg.isNull();
     return state;
 }
 
@@ -382,13 +404,11 @@ void CMainFrame::OpenFile(const QString& path)
     switch (ClassifyOpenedFile(path)) {
     case OpenedFileKind::Recording:
         AddRecentFile(path);
-        // Hook: the recording file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The instrument file viewer"));
+        OpenViewer<CViewFileDlg>(path);
         break;
     case OpenedFileKind::Log:
         AddRecentFile(path);
-        // Hook: the log file viewer opens here, modally, on `path`.
-        ShowPlaceholder(QStringLiteral("The log file viewer"));
+        OpenViewer<CDispayLoggedDataDlg>(path);
         break;
     case OpenedFileKind::None:
         m_ui.Message(QStringLiteral("Stratovue opens recording files (.idn) and log files (.ldn) "
@@ -397,6 +417,14 @@ void CMainFrame::OpenFile(const QString& path)
                      MsgIcon::Information);
         break;
     }
+}
+
+template <class TViewer> void CMainFrame::OpenViewer(const QString& path)
+{
+    TViewer viewer(m_ui, QFileInfo(path).absoluteFilePath(), m_app.ProgramFolder(),
+                   &m_graphTimeFormat, this);
+    viewer.Load();
+    viewer.exec();
 }
 
 QStringList CMainFrame::RecentFiles() const
@@ -467,19 +495,8 @@ void CMainFrame::OnConnect()
         if (!stored || !m_app.m_connConfig.IsComplete())
             return;
     }
-    // Hook: the TCP client connects here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == CONN_CLIENT) {
-        ShowPlaceholder(QStringLiteral("Watching another Stratovue over the network"),
-                        QStringLiteral("Choose Direct to COM in Tools > Connection Setup to watch "
-                                       "the bus wired to this computer."));
-        return;
-    }
     m_pLink->Connect();
     UpdateCommandStates();
-    // Hook: the TCP server starts here once it is built.
-    if (m_app.m_connConfig.m_nConnMode == CONN_DIRECT && m_app.m_connConfig.m_bServerMode)
-        ShowPlaceholder(QStringLiteral("Server mode"),
-                        QStringLiteral("The bus is watched from this window only."));
 }
 
 void CMainFrame::OnDisconnect()
@@ -514,8 +531,19 @@ void CMainFrame::OnRemoveInstr()
 
 void CMainFrame::OnDataLogger()
 {
-    // Hook: the logger setup and the data-logging window open here.
-    ShowPlaceholder(QStringLiteral("The data logger"));
+    if (m_pLoggerDlg)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    CInstrLoggerSetupDlg setup(m_app.m_aInstrStatus, m_ui, m_app.m_strLogFilePath,
+                               m_app.ProgramFolder(), false, this);
+    setup.SetTimes(now, now, 1);
+    if (setup.exec() != QDialog::Accepted)
+        return;
+    m_pLoggerDlg = new CInstrLoggerDlg(m_app, m_ui, this);
+    connect(m_pLoggerDlg, &QObject::destroyed, this, &CMainFrame::UpdateCommandStates);
+    m_pLoggerDlg->StartRun(setup.GetStart(), setup.GetStop(), setup.GetIntervalMinutes());
+    m_pLoggerDlg->show();
+    UpdateCommandStates();
 }
 
 // --- Tools ---
@@ -543,14 +571,12 @@ void CMainFrame::OnCustomizePlant()
 
 void CMainFrame::OnChatWindows()
 {
-    // Hook: the chat window opens here.
-    ShowPlaceholder(QStringLiteral("The chat window"));
+    m_pRemoteWindows->OpenChat();
 }
 
 void CMainFrame::OnServerWindows()
 {
-    // Hook: the server status window opens here.
-    ShowPlaceholder(QStringLiteral("The server status window"));
+    m_pRemoteWindows->OpenServerStatus();
 }
 
 void CMainFrame::OnAutodetect()
@@ -693,7 +719,21 @@ void CMainFrame::OnOfflineWarning(const QString& text)
 
 void CMainFrame::OnSetupDialogRequested(int address, const QString& title)
 {
-    Q_UNUSED(address);
-    // Hook: the instrument setup dialog opens here with `title`.
-    ShowPlaceholder(QStringLiteral("The instrument setup dialog (%1)").arg(title));
+    // A fresh read replaces any setup dialog still open.
+    delete m_pSetupDlg;
+    m_pSetupDlg =
+        new CInstrSetupDlg(*m_pLink, m_app.m_aInstrStatus, m_ui, m_app.ProgramFolder(), this);
+    connect(&m_pSetupDlg->Setup(), &CInstrSetup::InstrumentRowChanged, m_pView,
+            &CStratovueView::ChangeInstrumentRow);
+    if (!m_pSetupDlg->Open(address)) {
+        delete m_pSetupDlg;
+        return;
+    }
+    m_pSetupDlg->setWindowTitle(title);
+    m_pSetupDlg->show();
+}
+
+CInstrSetupDlg* CMainFrame::SetupDialog() const
+{
+    return m_pSetupDlg;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commandstate.h"
+#include "graph/graphtimeformat.h"
 
 #include <QColor>
 #include <QHash>
@@ -13,8 +14,12 @@
 class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
+class CInstrLoggerDlg;
+class CInstrSetupDlg;
 class CInstrLink;
 class IClock;
+class CRemoteMonitor;
+class CRemoteWindows;
 class CStratovueApp;
 class CStratovueView;
 class CTryConnDlg;
@@ -42,6 +47,8 @@ public:
     static CMainFrame* Instance();
 
     CInstrLink& Link() { return *m_pLink; }
+    CRemoteMonitor& Remote() { return *m_pRemote; }
+    CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
     QAction* Action(int commandId) const { return m_actions.value(commandId); }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -62,11 +69,14 @@ public:
 
     // The instrument window widget over a link window model, if one was built.
     QWidget* InstrumentWindow(CDisplayInstr* model) const;
+    // The instrument setup dialog, while one is open.
+    CInstrSetupDlg* SetupDialog() const;
     // Double-click on a row of the instrument list.
     void OnInstrumentRowActivated(int row);
 
-    // 0 date and time, 1 date only, 2 time only: the graphs' time labels.
-    int m_nGraphTimeFormat = 0;
+    // The program's one graph time format (0 date and time, 1 date only, 2 time only), 0 at
+    // start; every graph follows it.
+    CGraphTimeFormat& GraphTimeFormat() { return m_graphTimeFormat; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +88,7 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ConnectLink();
+    void ConnectRemote();
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
@@ -87,6 +98,8 @@ private:
     bool RunConnectionSetup(const QString& intro);
     // Stops every running recording as its toggle would, asking whether to save the data.
     void StopRecordings();
+    // A file viewer, modal until the user closes it.
+    template <class TViewer> void OpenViewer(const QString& path);
 
     void OnFileOpen();
     void OnConnect();
@@ -115,6 +128,8 @@ private:
     IUserInterface& m_ui;
     std::unique_ptr<ISerialPort> m_pOwnPort;
     std::unique_ptr<CInstrLink> m_pLink;
+    std::unique_ptr<CRemoteMonitor> m_pRemote;
+    CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pConnectionPane = nullptr;
@@ -128,8 +143,11 @@ private:
     QPointer<CTryConnDlg> m_pTryConnDlg;
     QPointer<CHandBookDlg> m_pHandBookDlg;
     QPointer<CErrDlg> m_pOfflineDlg;
+    QPointer<CInstrLoggerDlg> m_pLoggerDlg;
+    QPointer<CInstrSetupDlg> m_pSetupDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;
     bool m_bBusyCursor = false;
+    CGraphTimeFormat m_graphTimeFormat;
 };

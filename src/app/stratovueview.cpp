@@ -87,6 +87,19 @@ void CStratovueView::AddInstrumentRow(const QString& address, const QString& use
     m_pList->addTopLevelItem(new QTreeWidgetItem({address, userCode, serial}));
 }
 
+void CStratovueView::ChangeInstrumentRow(const QString& oldAddress, const QString& address,
+                                         const QString& userCode)
+{
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_pList->topLevelItem(i);
+        if (item->text(0) != oldAddress)
+            continue;
+        item->setText(0, address);
+        item->setText(1, userCode);
+        return;
+    }
+}
+
 void CStratovueView::RemoveInstrumentRow(const QString& address)
 {
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {

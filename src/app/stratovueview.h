@@ -29,6 +29,9 @@ public:
 
     void AddInstrumentRow(const QString& address, const QString& userCode, const QString& serial);
     void RemoveInstrumentRow(const QString& address);
+    // The setup dialog changed an instrument's address or user code.
+    void ChangeInstrumentRow(const QString& oldAddress, const QString& address,
+                             const QString& userCode);
     void DeleteAllInstrumentRows();
     QTreeWidget* InstrumentList() const { return m_pList; }
     QLabel* PictureControl() const { return m_pPicture; }

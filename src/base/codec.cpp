@@ -1,7 +1,8 @@
 #include "base/codec.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 QString ByteToHex(int value)
 {
@@ -74,39 +75,73 @@ QString DateTimeDigitsToText(const QString& digits)
     return QString::asprintf("20%.2d/%.2d/%.2d %.2d:%.2d:%.2d", v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
+namespace {
+bool IsCBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where the number after the blanks and the sign starts, and whether it is negative.
+int SkipBlanksAndSign(const QByteArray& bytes, bool* pNegative)
+{
+    int i = 0;
+    while (i < bytes.size() && IsCBlank(bytes[i]))
+        ++i;
+    *pNegative = false;
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) {
+        *pNegative = bytes[i] == '-';
+        ++i;
+    }
+    return i;
+}
+} // namespace
+
+// Both readers work on the bytes with std::from_chars: strtol and strtod follow the C
+// locale of the process, which Qt sets from the desktop, and under a comma-decimal locale
+// strtod stops at the point of "25.3".
 int LeadingInt(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
-    const long value = std::strtol(bytes.constData(), nullptr, 10);
-    if (value > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(value);
+    bool negative = false;
+    const int start = SkipBlanksAndSign(bytes, &negative);
+    int end = start;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+        ++end;
+    if (end == start)
+        return 0;
+    long long magnitude = 0;
+    const auto result =
+        std::from_chars(bytes.constData() + start, bytes.constData() + end, magnitude);
+    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                     : std::numeric_limits<int>::max();
+    if (result.ec == std::errc::result_out_of_range || magnitude > limit)
+        magnitude = limit;
+    return int(negative ? -magnitude : magnitude);
 }
 
 double LeadingDouble(const QString& text)
 {
-    // strtod would also take "inf", "nan" and hex floats; readings never use them, and
-    // letting "nan" through would poison every comparison and scale downstream.
+    // Only digits with one point: strtod would also take "inf", "nan", exponents and hex
+    // floats; readings never use them, and letting "nan" through would poison every
+    // comparison and scale downstream.
     const QByteArray bytes = text.toLatin1();
-    int i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' ||
-                                bytes[i] == '\r' || bytes[i] == '\v' || bytes[i] == '\f'))
-        ++i;
-    int j = i;
-    if (j < bytes.size() && (bytes[j] == '+' || bytes[j] == '-'))
-        ++j;
-    const int digitsStart = j;
-    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
-        ++j;
-    if (j < bytes.size() && bytes[j] == '.') {
-        ++j;
-        while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
-            ++j;
+    bool negative = false;
+    const int start = SkipBlanksAndSign(bytes, &negative);
+    int end = start;
+    int digits = 0;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+        ++end, ++digits;
+    if (end < bytes.size() && bytes[end] == '.') {
+        ++end;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end, ++digits;
     }
-    const QByteArray number = bytes.mid(i, j - i);
-    if (j == digitsStart || number == "." || number == "+." || number == "-.")
+    if (digits == 0)
         return 0.0;
-    return std::strtod(number.constData(), nullptr);
+    double magnitude = 0.0;
+    const auto result = std::from_chars(bytes.constData() + start, bytes.constData() + end,
+                                        magnitude, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range)
+        magnitude = std::numeric_limits<double>::max();
+    return negative ? -magnitude : magnitude;
 }

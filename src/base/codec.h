@@ -26,7 +26,9 @@ QString DateTimeDigitsToText(const QString& digits);
 QString ComposeSetDateParam(int year, int month, int day, int hour, int minute, int second);
 
 // The leading decimal integer of a text as strtol reads it: blanks skipped, optional sign,
-// digits up to the first other character, 0 when there are none.
+// digits up to the first other character, 0 when there are none; clamped to the int range.
+// Like every number reader of the program it ignores the desktop's locale.
 int LeadingInt(const QString& text);
-// The leading decimal number (sign, digits, one point, digits) as strtod reads it; 0 when none.
+// The leading decimal number (sign, digits, one point, digits) as strtod reads it in the C
+// locale, whatever the desktop's decimal separator; 0 when none.
 double LeadingDouble(const QString& text);

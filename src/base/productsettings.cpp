@@ -31,6 +31,8 @@ bool CProductSettings::Read(const QString& path)
             m_nServerPort = LeadingInt(ValueAfterFirstEquals(line));
         if (line.contains(QLatin1String("PLANT_EDITOR=")))
             m_strPlantEditor = ValueAfterFirstEquals(line);
+        if (line.contains(QLatin1String("PLANT_SHARE_ROOT=")))
+            m_strPlantShareRoot = ValueAfterFirstEquals(line);
         const QRegularExpressionMatch m = comKey.match(line);
         if (m.hasMatch()) {
             const QString device = ValueAfterFirstEquals(line);

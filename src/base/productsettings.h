@@ -11,13 +11,16 @@ public:
     // False when the file cannot be opened; the defaults then stay.
     bool Read(const QString& path);
 
-    QString m_strHandbook;  // "HANDBOOK"
-    int m_nServerPort = 0;  // "SERVER_PORT="
+    QString m_strHandbook; // "HANDBOOK"
+    int m_nServerPort = 0; // "SERVER_PORT="
     // "COMn=<device path>", n = 1..8: the serial device that stands for COM n.
     QMap<int, QString> m_mapComDevices;
     // "PLANT_EDITOR=<program>": the image editor for the plant picture; empty for the
     // desktop's default application.
     QString m_strPlantEditor;
+    // "PLANT_SHARE_ROOT=<folder>": where the server's shared folder is mounted; a client copies
+    // the server's plant picture only from inside it. Empty: the local picture stays.
+    QString m_strPlantShareRoot;
 };
 
 inline constexpr const char* PRODUCT_INI = "Stratovue.ini";

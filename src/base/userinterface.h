@@ -3,7 +3,8 @@
 #include <QString>
 
 // Message box icon kinds the program uses.
-enum class MsgIcon {
+enum class MsgIcon
+{
     None,        // plain message box
     Information, // notices
     Exclamation, // warnings and most errors
@@ -22,8 +23,9 @@ struct SFileChoice
 };
 
 // The one way the core talks to the person at the screen. The GUI shows dialogs, tests
-// answer from a script, the headless mode uses the terminal. Calls are synchronous: a message
-// returns when it has been acknowledged, exactly as a modal box would; timers keep running
+// answer from a script, the headless mode uses the terminal. Message() never waits for the
+// user: the link raises messages while it handles replies, and a box that held the caller
+// would stop the bus. Ask() and ChooseFile() return the user's answer; timers keep running
 // meanwhile wherever the implementation runs an event loop.
 class IUserInterface
 {

@@ -125,7 +125,8 @@ bool CGraphData::GetDataBounds(double& dMinX, double& dMaxX, double& dMinY, doub
 {
     bool bAny = false;
     for (const auto& pGraph : m_aSeries) {
-        if (!pGraph || !pGraph->IsVisible() || pGraph->GetSize() == 0)
+        // A series of NaN only has points but nothing a range could be made of.
+        if (!pGraph || !pGraph->IsVisible() || !pGraph->HasBounds())
             continue;
         if (!bAny) {
             dMinX = pGraph->GetMinX();

@@ -1,16 +1,16 @@
 #include "graph/graphlegend.h"
 
+#include "graph/printfont.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace {
-QFont LegendFont(int nHeight)
+// The heights are Windows cell heights, leading included, not the letters' em.
+QFont LegendFont(QPainter& painter, int nHeight)
 {
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPixelSize(nHeight);
-    font.setWeight(QFont::Normal);
-    return font;
+    return PrintFont(QStringLiteral("Times New Roman"), nHeight, 400, painter.device());
 }
 
 void TextAt(QPainter& painter, int x, int y, const QString& str)
@@ -45,9 +45,9 @@ void RenderGraphLegend(QPainter& painter, int y, int nPageHeight, int nPageWidth
     Q_UNUSED(nPageWidth); // the legend is placed by the page height only
     painter.save();
     const int x0 = LegendLeft(nPageHeight);
-    painter.setFont(LegendFont(LEGEND_HEADING_HEIGHT));
+    painter.setFont(LegendFont(painter, LEGEND_HEADING_HEIGHT));
     TextAt(painter, x0, y, QStringLiteral("Legend"));
-    painter.setFont(LegendFont(LEGEND_NAME_HEIGHT));
+    painter.setFont(LegendFont(painter, LEGEND_NAME_HEIGHT));
     for (int i = 0; i < LEGEND_CHANNELS; ++i) {
         QPoint ptName;
         QRect rc;

@@ -1,15 +1,15 @@
 #include "graph/graphmath.h"
 
 #include "graph/graphprops.h"
+#include "graph/pointsummary.h"
 
 #include <QAbstractItemModel>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
-// Far enough outside any device to keep lines straight, small enough for the rasteriser.
-constexpr double PIXEL_LIMIT = 1 << 22;
 // Safety net against runaway loops on absurd spans.
 constexpr int MAX_TICKS = 10000;
 } // namespace
@@ -28,23 +28,6 @@ double CRulerMap::PixelToValue(double dPixel) const
     if (m_dValFrom == m_dValTo)
         return m_dValFrom;
     return (dPixel - m_dPixFrom) * m_dFactor + m_dValFrom;
-}
-
-double CRulerMap::ValueToPixel(double dValue) const
-{
-    // A collapsed range (one point fitted, or no pixels) would divide by zero: everything
-    // then stands at the start.
-    if (m_dFactor == 0.0)
-        return m_dPixFrom;
-    return (dValue - m_dValFrom) / m_dFactor + m_dPixFrom;
-}
-
-int CRulerMap::ValueToPixelInt(double dValue) const
-{
-    const double d = ValueToPixel(dValue);
-    if (std::isnan(d))
-        return int(m_dPixFrom);
-    return int(std::clamp(d, -PIXEL_LIMIT, PIXEL_LIMIT));
 }
 
 double TickStep(int nTicks, double a, double b)
@@ -165,9 +148,44 @@ QString TimeLabelText(const QString& strFull, int nTimeFormat)
     }
 }
 
+int LabelStride(int nTimeFormat)
+{
+    return nTimeFormat == TIME_FORMAT_DATE_TIME ? 5 : 3;
+}
+
 bool IsLabelledTick(int nTick, int nTimeFormat)
 {
-    return nTick % (nTimeFormat == TIME_FORMAT_DATE_TIME ? 5 : 3) == 0;
+    return nTick % LabelStride(nTimeFormat) == 0;
+}
+
+SAxisTicks RowTicks(double a, double b, int nTickCount, int nExponent)
+{
+    SAxisTicks ticks;
+    ticks.nExponent = nExponent;
+    if (!std::isfinite(a) || !std::isfinite(b) || a == b || nTickCount <= 0)
+        return ticks;
+    const double dTarget = std::fabs(b - a) / nTickCount;
+    double dStep = 1;
+    for (double dDecade = 1; dDecade < 1e300; dDecade *= 10) {
+        const double aSteps[3] = {dDecade, 2 * dDecade, 5 * dDecade};
+        const double* pStep =
+            std::find_if(aSteps, aSteps + 3, [&](double d) { return d >= dTarget * (1 - 1e-12); });
+        if (pStep != aSteps + 3) {
+            dStep = *pStep;
+            break;
+        }
+    }
+    ticks.dStep = dStep * std::pow(10.0, -nExponent);
+    const double dDir = b >= a ? 1.0 : -1.0;
+    // The first whole multiple of the step at or after a, going towards b.
+    double m = dDir > 0 ? std::ceil(a / dStep) : std::floor(a / dStep);
+    for (int i = 0; i < MAX_TICKS; ++i, m += dDir) {
+        const double v = m * dStep;
+        if (dDir > 0 ? v > b : v < b)
+            break;
+        ticks.aValues.push_back(v);
+    }
+    return ticks;
 }
 
 QString LabelCell(const QAbstractItemModel* pLabels, int nRow, int nColumn)
@@ -179,12 +197,13 @@ QString LabelCell(const QAbstractItemModel* pLabels, int nRow, int nColumn)
 
 std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat,
                                         const QAbstractItemModel* pLabels,
-                                        const std::function<bool(int, const QString&)>& bFits)
+                                        const std::function<bool(int, const QString&)>& bFits,
+                                        int nStride)
 {
     std::vector<SXLabel> aLabels;
     for (size_t i = 0; i < ticks.aValues.size(); ++i) {
         const int nTick = int(i);
-        if (!IsLabelledTick(nTick, nTimeFormat))
+        if (nStride > 0 ? nTick % nStride != 0 : !IsLabelledTick(nTick, nTimeFormat))
             continue;
         if (bFits && !bFits(nTick, TickNumberText(ticks.aValues[i], ticks.nExponent)))
             continue;
@@ -235,12 +254,6 @@ std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qs
 }
 
 namespace {
-void AppendVertex(std::vector<QPoint>& aLine, const QPoint& pt)
-{
-    if (aLine.empty() || aLine.back() != pt)
-        aLine.push_back(pt);
-}
-
 QRect MarkRect(int x, int y0, int y1, int h)
 {
     return QRect(x - h, y0 - h, 2 * h + 1, y1 - y0 + 2 * h + 1);
@@ -287,92 +300,406 @@ void EmitColumnMarks(int x, std::vector<int>& aYs, int yLow, int yHigh, int h,
 }
 
 // End of the run of points from i that share pixel column x, in an x-ordered array: the
-// column never goes back, so galloping and halving find it without mapping every x.
+// column never goes back, so the end is found by galloping and halving from a guess, without
+// mapping every x. The guess (where the next column's x starts, at the series' mean spacing)
+// is right for evenly spaced rows, which keeps the probes to one or two cache lines.
 qsizetype OrderedRunEnd(const SGraphPoint* pPoints, qsizetype i, qsizetype nCount,
-                        const CRulerMap& mapX, int x)
+                        const CRulerMap& mapX, int x, qsizetype nGuess)
 {
-    auto column = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x); };
-    qsizetype lo = i;
-    qsizetype hi = i + 1;
-    qsizetype nStep = 1;
-    while (hi < nCount && column(hi) == x) {
-        lo = hi;
-        nStep *= 2;
-        hi = i + nStep;
+    auto inColumn = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x) == x; };
+    qsizetype lo = i; // last index known in the column
+    qsizetype hi;     // first index known past it (or nCount)
+    nGuess = std::clamp(nGuess, i + 1, nCount);
+    if (nGuess < nCount && inColumn(nGuess)) {
+        lo = nGuess;
+        qsizetype nStep = 1;
+        hi = lo + nStep;
+        while (hi < nCount && inColumn(hi)) {
+            lo = hi;
+            nStep *= 2;
+            hi = lo + nStep;
+        }
+        hi = std::min(hi, nCount);
+    } else {
+        hi = nGuess;
+        qsizetype nStep = 1;
+        while (hi - nStep > lo && !inColumn(hi - nStep)) {
+            hi -= nStep;
+            nStep *= 2;
+        }
+        lo = std::max(lo, hi - nStep);
     }
-    hi = std::min(hi, nCount);
     while (hi - lo > 1) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (column(mid) == x)
+        if (inColumn(mid))
             lo = mid;
         else
             hi = mid;
     }
     return hi;
 }
+
+// Writes the columns of a reduced series: a bar over each column's pixels and a segment from
+// the last pixel of one column to the first of the next. A segment between neighbouring pixels
+// draws nothing the bars do not, and a one-pixel bar nothing a segment ending on it does; both
+// are left out, which keeps a sparse series at about one primitive a point.
+class CColumnWriter
+{
+public:
+    explicit CColumnWriter(SSeriesPath& path) : m_path(path) {}
+    ~CColumnWriter()
+    {
+        // A series of one pixel has nothing to join: no line, as without reduction.
+        if (m_bDot && !m_bDotAlone)
+            m_path.aBars.push_back(m_rcDot);
+    }
+
+    void Column(int x, int yFirst, int yLow, int yHigh, int yLast)
+    {
+        const QPoint ptFirst(x, yFirst);
+        bool bJoined = false;
+        if (m_bAny && !Redundant(ptFirst, yLow, yHigh)) {
+            m_path.aSegments.emplace_back(m_ptLast, ptFirst);
+            bJoined = true;
+        }
+        if (m_bDot && !bJoined)
+            m_path.aBars.push_back(m_rcDot);
+        m_bDot = false;
+        const QRect rcBar(x, yLow, 1, yHigh - yLow + 1);
+        if (yLow != yHigh) {
+            m_path.aBars.push_back(rcBar);
+        } else if (!bJoined) {
+            // Wait for the next column: a segment leaving this pixel draws it.
+            m_rcDot = rcBar;
+            m_bDot = true;
+            m_bDotAlone = !m_bAny;
+        }
+        m_ptLast = QPoint(x, yLast);
+        m_nLastLow = yLow;
+        m_nLastHigh = yHigh;
+        m_bAny = true;
+    }
+
+private:
+    // A segment to the neighbouring column draws only pixels of its two columns between its
+    // two ends: nothing new where both columns' bars span those rows already, or where it
+    // joins neighbouring pixels.
+    bool Redundant(const QPoint& ptFirst, int yLow, int yHigh) const
+    {
+        if (std::abs(ptFirst.x() - m_ptLast.x()) > 1)
+            return false;
+        const int nFrom = std::min(ptFirst.y(), m_ptLast.y());
+        const int nTo = std::max(ptFirst.y(), m_ptLast.y());
+        if (nTo - nFrom <= 1)
+            return true;
+        return ptFirst.x() != m_ptLast.x() && yLow <= nFrom && nTo <= yHigh &&
+               m_nLastLow <= nFrom && nTo <= m_nLastHigh;
+    }
+
+    SSeriesPath& m_path;
+    QPoint m_ptLast;
+    int m_nLastLow = 0;
+    int m_nLastHigh = 0;
+    QRect m_rcDot;
+    bool m_bAny = false;
+    bool m_bDot = false;
+    bool m_bDotAlone = false;
+};
 } // namespace
 
 namespace {
-// Lines of an x-ordered series: each column's run is found without mapping every x, and its
-// lowest and highest pixels come from its lowest and highest values, the mapping being
-// monotonic. The vertices are the ones the general walk would produce.
-void BuildOrderedLine(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
-                      const CRulerMap& mapY, std::vector<QPoint>& aLine)
+bool IsDrawable(const SGraphPoint& p)
 {
-    qsizetype i = 0;
-    while (i < nCount) {
-        const int x = mapX.ValueToPixelInt(pPoints[i].x);
-        const qsizetype j = OrderedRunEnd(pPoints, i, nCount, mapX, x);
-        double dLow = pPoints[i].y;
-        double dHigh = dLow;
-        for (qsizetype k = i + 1; k < j; ++k) {
-            dLow = std::min(dLow, pPoints[k].y);
-            dHigh = std::max(dHigh, pPoints[k].y);
-        }
-        const int yA = mapY.ValueToPixelInt(dLow);
-        const int yB = mapY.ValueToPixelInt(dHigh);
-        AppendVertex(aLine, QPoint(x, mapY.ValueToPixelInt(pPoints[i].y)));
-        AppendVertex(aLine, QPoint(x, std::min(yA, yB)));
-        AppendVertex(aLine, QPoint(x, std::max(yA, yB)));
-        AppendVertex(aLine, QPoint(x, mapY.ValueToPixelInt(pPoints[j - 1].y)));
-        i = j;
-    }
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
+
+// Rows covered in one pixel column, one bit a row over the rows that can show. Only the words
+// a column touched are cleared after it, so a column costs its own height in words, not the
+// panel's.
+class CRowCover
+{
+public:
+    CRowCover(int nLow, int nHigh) : m_nBase(nLow), m_aWords(size_t((nHigh - nLow) / 64 + 1), 0) {}
+    bool Covers(int nLow, int nHigh) const
+    {
+        for (int r = nLow; r <= nHigh;) {
+            const int nBit = (r - m_nBase) & 63;
+            const int nBits = std::min(64 - nBit, nHigh - r + 1);
+            const quint64 nMask = Mask(nBit, nBits);
+            if ((m_aWords[Word(r)] & nMask) != nMask)
+                return false;
+            r += nBits;
+        }
+        return true;
+    }
+    void Add(int nLow, int nHigh)
+    {
+        m_nTouchedLow = std::min(m_nTouchedLow, nLow);
+        m_nTouchedHigh = std::max(m_nTouchedHigh, nHigh);
+        for (int r = nLow; r <= nHigh;) {
+            const int nBit = (r - m_nBase) & 63;
+            const int nBits = std::min(64 - nBit, nHigh - r + 1);
+            m_aWords[Word(r)] |= Mask(nBit, nBits);
+            r += nBits;
+        }
+    }
+    // Hands the covered runs to fn(low, high) and clears what was touched.
+    template <class F> void TakeRuns(F fn)
+    {
+        int nStart = 0;
+        bool bIn = false;
+        for (int r = m_nTouchedLow; r <= m_nTouchedHigh + 1; ++r) {
+            const bool bSet =
+                r <= m_nTouchedHigh && (m_aWords[Word(r)] >> ((r - m_nBase) & 63)) & 1;
+            if (bSet && !bIn) {
+                nStart = r;
+                bIn = true;
+            } else if (!bSet && bIn) {
+                fn(nStart, r - 1);
+                bIn = false;
+            }
+        }
+        if (m_nTouchedLow <= m_nTouchedHigh)
+            std::fill(m_aWords.begin() + qsizetype(Word(m_nTouchedLow)),
+                      m_aWords.begin() + qsizetype(Word(m_nTouchedHigh)) + 1, 0);
+        m_nTouchedLow = std::numeric_limits<int>::max();
+        m_nTouchedHigh = std::numeric_limits<int>::min();
+    }
+
+private:
+    size_t Word(int r) const { return size_t((r - m_nBase) >> 6); }
+    static quint64 Mask(int nBit, int nBits)
+    {
+        return (nBits >= 64 ? ~quint64(0) : ((quint64(1) << nBits) - 1)) << nBit;
+    }
+
+    int m_nBase;
+    std::vector<quint64> m_aWords;
+    int m_nTouchedLow = std::numeric_limits<int>::max();
+    int m_nTouchedHigh = std::numeric_limits<int>::min();
+};
+
+// Pixel columns of an x-ordered series with its summary: each column's run of points is found
+// by galloping over x, its lowest and highest value read from the summary (the mapping is
+// monotonic, so they give the lowest and highest pixel), and its marks worked out node by node:
+// a node whose pixels lie within one mark's reach of each other covers its whole span, since
+// the marks of its lowest and highest point touch; a node adding nothing to rows already
+// covered is passed over. Only nodes that could open a gap are looked into.
+class COrderedColumns
+{
+public:
+    static constexpr int PREFETCH_COLUMNS = 4;
+
+    COrderedColumns(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
+                    int nMarkHalf)
+        : m_pPoints(span.pPoints), m_summary(*span.pSummary), m_mapX(mapX), m_mapY(mapY),
+          m_h(nMarkHalf), m_nClipLow(ClipRow(mapY, false)), m_nClipHigh(ClipRow(mapY, true)),
+          m_cover(m_nClipLow, m_nClipHigh),
+          m_dPixelsPerValue(mapY.GetFactor() != 0 ? 1.0 / std::fabs(mapY.GetFactor()) : 0.0)
+    {
+    }
+
+    void Build(qsizetype nFirst, qsizetype nLast, bool bLines, bool bMarks, SSeriesPath& path)
+    {
+        if (nLast <= nFirst)
+            return;
+        // Points per unit of x, for guessing where each column ends.
+        const double dSpan = m_pPoints[nLast - 1].x - m_pPoints[nFirst].x;
+        const double dDensity = dSpan > 0 ? double(nLast - nFirst - 1) / dSpan : 0.0;
+        const bool bRising = m_mapX.GetFactor() > 0;
+        CColumnWriter writer(path);
+        qsizetype i = nFirst;
+        while (i < nLast) {
+            const int x = m_mapX.ValueToPixelInt(m_pPoints[i].x);
+            const double dEdge = m_mapX.PixelToValue(bRising ? x + 1 : x);
+            const double dAhead = (dEdge - m_pPoints[i].x) * dDensity;
+            const qsizetype nGuess =
+                i + (dAhead > 0 && dAhead < double(nLast - i) ? qsizetype(std::ceil(dAhead))
+                                                              : nLast - i);
+            // The end of a column lies a whole column of points further on, out of every
+            // cache; asking for a later column's end now lets those reads overlap.
+            const double dAheadLater =
+                (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
+                 m_pPoints[i].x) *
+                dDensity;
+            if (dAheadLater > 0 && dAheadLater < double(nLast - i))
+                __builtin_prefetch(m_pPoints + i + qsizetype(dAheadLater));
+            const qsizetype j = OrderedRunEnd(m_pPoints, i, nLast, m_mapX, x, nGuess);
+            const SYRange r = m_summary.Range(m_pPoints, i, j);
+            if (!r.IsEmpty()) {
+                const int yA = Pixel(r.dLow);
+                const int yB = Pixel(r.dHigh);
+                if (bLines)
+                    writer.Column(x, Pixel(FirstY(i)), std::min(yA, yB), std::max(yA, yB),
+                                  Pixel(LastY(j)));
+                if (bMarks)
+                    AddColumnMarks(x, i, j, path.aMarks);
+            }
+            i = j;
+        }
+    }
+
+private:
+    struct SNode
+    {
+        int nLevel;
+        qsizetype nIndex;
+        int yLow;
+        int yHigh;
+    };
+
+    static int ClipRow(const CRulerMap& mapY, bool bHigh)
+    {
+        const double d1 = std::floor(mapY.GetPixFrom());
+        const double d2 = std::floor(mapY.GetPixTo());
+        return int(bHigh ? std::max(d1, d2) : std::min(d1, d2));
+    }
+
+    int Pixel(double y) const { return m_mapY.ValueToPixelInt(y); }
+    // The first and last finite value of a run that has one.
+    double FirstY(qsizetype i) const
+    {
+        while (!std::isfinite(m_pPoints[i].y))
+            ++i;
+        return m_pPoints[i].y;
+    }
+    double LastY(qsizetype j) const
+    {
+        while (!std::isfinite(m_pPoints[j - 1].y))
+            --j;
+        return m_pPoints[j - 1].y;
+    }
+
+    // The rows of one mark centred on row y, as far as they can show.
+    void CoverMark(int y)
+    {
+        const int nLow = std::max(y - m_h, m_nClipLow);
+        const int nHigh = std::min(y + m_h, m_nClipHigh);
+        if (nLow <= nHigh)
+            m_cover.Add(nLow, nHigh);
+    }
+
+    void TakePoint(qsizetype k)
+    {
+        if (std::isfinite(m_pPoints[k].y))
+            CoverMark(Pixel(m_pPoints[k].y));
+    }
+
+    // The marks of a node's lowest and highest point are certain; the rows between them are
+    // settled when the node is taken from the stack.
+    void TakeNode(int nLevel, qsizetype k)
+    {
+        const SYRange& r = m_summary.GetNode(nLevel, k);
+        if (r.IsEmpty())
+            return;
+        const int yA = Pixel(r.dLow);
+        const int yB = Pixel(r.dHigh);
+        const int yLow = std::min(yA, yB);
+        const int yHigh = std::max(yA, yB);
+        // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at
+        // most 2h + 1 apart, whose marks touch: the node covers its whole span.
+        if (yHigh - yLow <= 2 * m_h + 1 ||
+            m_summary.GetGap(nLevel, k) * m_dPixelsPerValue <= 2 * m_h - 0.001) {
+            const int nLow = std::max(yLow - m_h, m_nClipLow);
+            const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
+            if (nLow <= nHigh)
+                m_cover.Add(nLow, nHigh);
+            return;
+        }
+        CoverMark(yA);
+        CoverMark(yB);
+        m_aStack.push_back({nLevel, k, yLow, yHigh});
+    }
+
+    void AddColumnMarks(int x, qsizetype i, qsizetype j, std::vector<QRect>& aMarks)
+    {
+        m_aStack.clear();
+        m_summary.ForEachPiece(
+            i, j, [this](qsizetype k) { TakePoint(k); },
+            [this](int nLevel, qsizetype k) { TakeNode(nLevel, k); });
+        while (!m_aStack.empty()) {
+            const SNode node = m_aStack.back();
+            m_aStack.pop_back();
+            const int nLow = std::max(node.yLow - m_h, m_nClipLow);
+            const int nHigh = std::min(node.yHigh + m_h, m_nClipHigh);
+            if (nLow > nHigh || m_cover.Covers(nLow, nHigh))
+                continue;
+            if (node.yHigh - node.yLow <= 2 * m_h + 1) {
+                m_cover.Add(nLow, nHigh);
+                continue;
+            }
+            // Nodes from ForEachPiece are whole, and so are their children.
+            const qsizetype nStart = node.nIndex * CPointSummary::FANOUT;
+            const qsizetype nEnd = nStart + CPointSummary::FANOUT;
+            for (qsizetype k = nStart; k < nEnd; ++k) {
+                if (node.nLevel == 1)
+                    TakePoint(k);
+                else
+                    TakeNode(node.nLevel - 1, k);
+            }
+        }
+        m_cover.TakeRuns([&](int nLow, int nHigh) {
+            aMarks.emplace_back(x - m_h, nLow, 2 * m_h + 1, nHigh - nLow + 1);
+        });
+    }
+
+    const SGraphPoint* m_pPoints;
+    const CPointSummary& m_summary;
+    const CRulerMap& m_mapX;
+    const CRulerMap& m_mapY;
+    int m_h;
+    int m_nClipLow;
+    int m_nClipHigh;
+    CRowCover m_cover;
+    double m_dPixelsPerValue;
+    std::vector<SNode> m_aStack;
+};
 } // namespace
 
-void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
-                     const CRulerMap& mapY, bool bLines, bool bMarks, int nMarkHalf, bool bReduce,
-                     bool bOrdered, SSeriesPath& path)
+void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
+                     bool bLines, bool bMarks, int nMarkHalf, bool bReduce, SSeriesPath& path)
 {
     path.Clear();
-    if (nCount <= 0 || (!bLines && !bMarks))
+    const SGraphPoint* pPoints = span.pPoints;
+    if (span.nLast <= span.nFirst || (!bLines && !bMarks))
         return;
     const int h = std::max(0, nMarkHalf);
 
     if (!bReduce) {
         QPoint ptPrev;
-        for (qsizetype i = 0; i < nCount; ++i) {
+        bool bAny = false;
+        for (qsizetype i = span.nFirst; i < span.nLast; ++i) {
+            if (!IsDrawable(pPoints[i]))
+                continue;
             const QPoint pt(mapX.ValueToPixelInt(pPoints[i].x), mapY.ValueToPixelInt(pPoints[i].y));
-            if (i > 0 && pt == ptPrev)
+            if (bAny && pt == ptPrev)
                 continue;
             if (bMarks)
                 path.aMarks.push_back(MarkRect(pt.x(), pt.y(), pt.y(), h));
-            if (bLines)
-                path.aLine.push_back(pt);
+            if (bLines && bAny)
+                path.aSegments.emplace_back(ptPrev, pt);
             ptPrev = pt;
+            bAny = true;
         }
         return;
     }
 
-    if (bOrdered && !bMarks) {
-        BuildOrderedLine(pPoints, nCount, mapX, mapY, path.aLine);
+    if (span.bOrdered && span.pSummary) {
+        COrderedColumns columns(span, mapX, mapY, h);
+        columns.Build(span.nFirst, span.nLast, bLines, bMarks, path);
         return;
     }
 
+    // Any order: a column lasts while consecutive drawable points stay in it.
+    CColumnWriter writer(path);
     std::vector<int> aYs;
     std::vector<unsigned char> aSeen;
-    qsizetype i = 0;
-    while (i < nCount) {
+    qsizetype i = span.nFirst;
+    while (i < span.nLast) {
+        if (!IsDrawable(pPoints[i])) {
+            ++i;
+            continue;
+        }
         const int x = mapX.ValueToPixelInt(pPoints[i].x);
         const int yFirst = mapY.ValueToPixelInt(pPoints[i].y);
         int yMin = yFirst;
@@ -380,10 +707,11 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
         int yLast = yFirst;
         if (bMarks)
             aYs.push_back(yFirst);
-        const qsizetype nEnd = bOrdered ? OrderedRunEnd(pPoints, i, nCount, mapX, x) : nCount;
         qsizetype j = i + 1;
-        for (; j < nEnd; ++j) {
-            if (!bOrdered && mapX.ValueToPixelInt(pPoints[j].x) != x)
+        for (; j < span.nLast; ++j) {
+            if (!IsDrawable(pPoints[j]))
+                continue;
+            if (mapX.ValueToPixelInt(pPoints[j].x) != x)
                 break;
             yLast = mapY.ValueToPixelInt(pPoints[j].y);
             yMin = std::min(yMin, yLast);
@@ -391,15 +719,10 @@ void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerM
             if (bMarks && aYs.back() != yLast)
                 aYs.push_back(yLast);
         }
-        if (bLines) {
-            // Within one column every segment is vertical, so the run covers exactly the
-            // span from its lowest to its highest pixel, entered at the first and left at
-            // the last: four vertices draw the same pixels.
-            AppendVertex(path.aLine, QPoint(x, yFirst));
-            AppendVertex(path.aLine, QPoint(x, yMin));
-            AppendVertex(path.aLine, QPoint(x, yMax));
-            AppendVertex(path.aLine, QPoint(x, yLast));
-        }
+        // Within one column every segment is vertical, so the run covers exactly the span from
+        // its lowest to its highest pixel, entered at the first and left at the last.
+        if (bLines)
+            writer.Column(x, yFirst, yMin, yMax, yLast);
         if (bMarks)
             EmitColumnMarks(x, aYs, yMin, yMax, h, aSeen, path.aMarks);
         i = j;

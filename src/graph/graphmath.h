@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class CPointSummary;
 class QAbstractItemModel;
 struct SGraphPoint;
 
@@ -24,9 +26,26 @@ class CRulerMap
 public:
     void Set(double dPixFrom, double dPixTo, double dValFrom, double dValTo);
     double PixelToValue(double dPixel) const;
-    double ValueToPixel(double dValue) const;
+    // Inline: painting maps a few values for every pixel column.
+    double ValueToPixel(double dValue) const
+    {
+        // A collapsed range (one point fitted, or no pixels) would divide by zero: everything
+        // then stands at the start.
+        if (m_dFactor == 0.0)
+            return m_dPixFrom;
+        return (dValue - m_dValFrom) / m_dFactor + m_dPixFrom;
+    }
     // Pixel rounded toward zero, held within a range the painter can take.
-    int ValueToPixelInt(double dValue) const;
+    int ValueToPixelInt(double dValue) const
+    {
+        // Far enough outside any device to keep lines straight, small enough for the
+        // rasteriser.
+        constexpr double PIXEL_LIMIT = 1 << 22;
+        const double d = ValueToPixel(dValue);
+        if (d != d) // NaN
+            return int(m_dPixFrom);
+        return int(d < -PIXEL_LIMIT ? -PIXEL_LIMIT : (d > PIXEL_LIMIT ? PIXEL_LIMIT : d));
+    }
 
     double GetPixFrom() const { return m_dPixFrom; }
     double GetPixTo() const { return m_dPixTo; }
@@ -75,24 +94,36 @@ struct SXLabel
     int nRow;
     QString strText;
 };
-// Labels of the horizontal ruler; bFits tells whether the numeric label of tick i fits.
+// Labels of the horizontal ruler; bFits tells whether the numeric label of tick i fits. Every
+// nStride-th tick is a candidate, or (nStride 0) every fifth or third by the time format.
 std::vector<SXLabel> SelectXRulerLabels(const SAxisTicks& ticks, int nTimeFormat,
                                         const QAbstractItemModel* pLabels,
-                                        const std::function<bool(int, const QString&)>& bFits);
+                                        const std::function<bool(int, const QString&)>& bFits,
+                                        int nStride = 0);
+// Tick stride of labelled ticks for a time format: 5 for date and time, else 3.
+int LabelStride(int nTimeFormat);
+
+// Ticks of a time axis zoomed in so far that the usual ticks (never closer than 0.1 in the
+// axis's scaled units) would leave it without labels: on whole rows, at a step of 1, 2, 5, 10,
+// 20 ... rows, the first not below |a - b| / nTickCount. nExponent is kept for the labels'
+// placement.
+SAxisTicks RowTicks(double a, double b, int nTickCount, int nExponent);
 
 // Tooltip text for a row: the time, then the shown channels' values.
 QString BuildTooltipText(const QAbstractItemModel* pLabels, int nRow, int nTimeFormat,
                          const unsigned char* pVisibility, int nChannels);
 
-// What one series puts on a panel: a polyline through distinct consecutive pixels and the
-// filled rectangles of its point marks.
+// What one series puts on a panel, all in its colour: straight segments (both end pixels
+// drawn), one-pixel-wide vertical bars and the filled squares of its point marks.
 struct SSeriesPath
 {
-    std::vector<QPoint> aLine;
+    std::vector<QLine> aSegments;
+    std::vector<QRect> aBars;
     std::vector<QRect> aMarks;
     void Clear()
     {
-        aLine.clear();
+        aSegments.clear();
+        aBars.clear();
         aMarks.clear();
     }
 };
@@ -102,11 +133,25 @@ struct SSeriesPath
 std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qsizetype nCount,
                                                   const CRulerMap& mapX, int nLeft, int nRight);
 
-// Builds the pixels of points [0, nCount). With bReduce, the points falling into one pixel
-// column are replaced by their first, lowest, highest and last pixel, and the marks of one
-// column are merged into touching runs: the same picture as every point, at a few vertices a
-// column. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square). bOrdered says x
-// never decreases, which lets the reduction skip through each column.
-void BuildSeriesPath(const SGraphPoint* pPoints, qsizetype nCount, const CRulerMap& mapX,
-                     const CRulerMap& mapY, bool bLines, bool bMarks, int nMarkHalf, bool bReduce,
-                     bool bOrdered, SSeriesPath& path);
+// The points of a series as the painter reads them: [nFirst, nLast) of the array, with the
+// value summary of the whole array (bOrdered: x never decreases and is always a number).
+struct SSeriesSpan
+{
+    const SGraphPoint* pPoints = nullptr;
+    qsizetype nFirst = 0;
+    qsizetype nLast = 0;
+    const CPointSummary* pSummary = nullptr;
+    bool bOrdered = false;
+};
+
+// Builds the pixels of a series. Points whose x or y is not a finite number are left out.
+// Without bReduce every point is mapped and joined to the one before: the plain rule, kept as
+// the yardstick. With bReduce the points falling into one pixel column become one vertical bar
+// from their lowest to their highest pixel, joined to the next column by one segment, and the
+// marks of one column the touching runs they form: the same pixels, at a few primitives a
+// column. For an ordered series with a summary, each column's lowest and highest
+// value and the rows its marks cover are read from the summary, so the cost follows the pixel
+// columns, not the points. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square);
+// marks are worked out only for the rows between mapY's two pixel ends.
+void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
+                     bool bLines, bool bMarks, int nMarkHalf, bool bReduce, SSeriesPath& path);

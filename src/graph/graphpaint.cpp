@@ -123,11 +123,66 @@ SGraphLayout LayoutGraph(const QRect& rc, const SGraphMetrics& m)
     return layout;
 }
 
-SAxisTicks HRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
-                       const SGraphMetrics& metrics, const QPaintDevice* pDevice)
+SXRulerLayout HRulerLayout(const QRect& rc, int nInset, const CGraphData& data,
+                           const CGraphViewState& view, const SGraphMetrics& m,
+                           const QPaintDevice* pDevice)
 {
-    return RulerTicks(rcRuler.width(), nInset, metrics.fontH, pDevice, view.GetXFrom(),
-                      view.GetXTo());
+    SXRulerLayout layout;
+    const QFontMetrics fm(m.fontH, const_cast<QPaintDevice*>(pDevice));
+    const int nCount =
+        RulerTickCount(rc.width(), nInset, fm.horizontalAdvance(QStringLiteral("9.99 ")));
+    layout.ticks = ComputeAxisTicks(view.GetXFrom(), view.GetXTo(), nCount);
+    if (rc.height() < nInset || rc.width() <= nInset + 5)
+        return layout;
+    CRulerMap map;
+    map.Set(rc.left() + nInset, rc.right(), view.GetXFrom(), view.GetXTo());
+    const int nCaptionRoom =
+        fm.horizontalAdvance(data.GetAxisProps(AXIS_X).GetCaption()) + m.nCaptionPadH;
+    const int nTimeFormat = view.GetTimeFormat();
+
+    auto labelsFor = [&](const SAxisTicks& ticks, int nStride) {
+        auto fits = [&](int nTick, const QString& strNumber) {
+            const double x = map.ValueToPixel(ticks.aValues[size_t(nTick)]);
+            const double w = fm.horizontalAdvance(strNumber);
+            return x - w / 2 >= rc.left() + nInset && x + w / 2 <= rc.right() - nCaptionRoom;
+        };
+        auto aLabels = SelectXRulerLabels(ticks, nTimeFormat, data.GetLabelList(), fits, nStride);
+        // The fit is judged by the short number, but the time text drawn is several times
+        // wider: near the right end it would run over the caption and be cut at the edge. A
+        // blank's width keeps it from reading on into the caption.
+        std::erase_if(aLabels, [&](const SXLabel& label) {
+            const double dValue = ticks.aValues[size_t(label.nTick)];
+            const double x = map.ValueToPixelInt(dValue);
+            const double w = fm.horizontalAdvance(TickNumberText(dValue, ticks.nExponent));
+            return x - w / 2 + fm.horizontalAdvance(label.strText + QLatin1Char(' ')) >
+                   rc.right() - nCaptionRoom;
+        });
+        return aLabels;
+    };
+    layout.aLabels = labelsFor(layout.ticks, 0);
+    if (layout.aLabels.size() >= 2)
+        return layout;
+
+    // Zoomed in too far for the usual ticks: whole rows, labelled as densely as the time texts
+    // allow without touching, up to the usual every fifth or third tick.
+    SAxisTicks fine = RowTicks(view.GetXFrom(), view.GetXTo(), nCount, layout.ticks.nExponent);
+    if (fine.aValues.size() < 2)
+        return layout;
+    const double dTickGap =
+        std::fabs(map.ValueToPixel(fine.aValues[1]) - map.ValueToPixel(fine.aValues[0]));
+    const int nRow = int(fine.aValues[0]);
+    const QString strSample =
+        TimeLabelText(LabelCell(data.GetLabelList(), nRow, 0), nTimeFormat) + QLatin1Char(' ');
+    const int nWidth = fm.horizontalAdvance(strSample);
+    int nStride = 1;
+    while (nStride < LabelStride(nTimeFormat) && nStride * dTickGap < nWidth)
+        ++nStride;
+    auto aFine = labelsFor(fine, nStride);
+    if (aFine.size() > layout.aLabels.size()) {
+        layout.ticks = std::move(fine);
+        layout.aLabels = std::move(aFine);
+    }
+    return layout;
 }
 
 SAxisTicks VRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
@@ -155,27 +210,14 @@ void PaintHRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
     const QFontMetrics fm(m.fontH, painter.device());
     CRulerMap map;
     map.Set(rc.left() + nInset, rc.right(), view.GetXFrom(), view.GetXTo());
-    const SAxisTicks ticks = HRulerTicks(rc, nInset, view, m, painter.device());
+    const SXRulerLayout layout = HRulerLayout(rc, nInset, data, view, m, painter.device());
     const QString strCaption = data.GetAxisProps(AXIS_X).GetCaption();
     const int nCaptionRoom = fm.horizontalAdvance(strCaption) + m.nCaptionPadH;
     const double yText = rc.bottom() - 1.1 * fm.height();
-
-    auto fits = [&](int nTick, const QString& strNumber) {
-        const double x = map.ValueToPixel(ticks.aValues[size_t(nTick)]);
-        const double w = fm.horizontalAdvance(strNumber);
-        return x - w / 2 >= rc.left() + nInset && x + w / 2 <= rc.right() - nCaptionRoom;
-    };
-    const auto aLabels = SelectXRulerLabels(ticks, view.GetTimeFormat(), data.GetLabelList(), fits);
-    for (const SXLabel& label : aLabels) {
-        const double dValue = ticks.aValues[size_t(label.nTick)];
+    for (const SXLabel& label : layout.aLabels) {
+        const double dValue = layout.ticks.aValues[size_t(label.nTick)];
         const int x = map.ValueToPixelInt(dValue);
-        const double w = fm.horizontalAdvance(TickNumberText(dValue, ticks.nExponent));
-        // The fit is judged by the short number, but the time text drawn is several times
-        // wider: near the right end it would run over the caption and be cut at the edge.
-        // A blank's width keeps it from reading on into the caption.
-        if (x - w / 2 + fm.horizontalAdvance(label.strText + QLatin1Char(' ')) >
-            rc.right() - nCaptionRoom)
-            continue;
+        const double w = fm.horizontalAdvance(TickNumberText(dValue, layout.ticks.nExponent));
         painter.drawLine(x, yLine, x, yLine - m.nTickLenH);
         TextAt(painter, fm, x - w / 2, yText, label.strText);
     }
@@ -253,13 +295,9 @@ void DrawPath(QPainter& painter, const SSeriesPath& path, const QColor& color)
     painter.setPen(CosmeticPen(color));
     // Each segment is drawn whole, both end pixels included, as a line of its own: a polyline
     // leaves the tip of a sharp turn to chance, and the turns are what reduction reorders.
-    if (path.aLine.size() > 1) {
-        std::vector<QLine> aSegments;
-        aSegments.reserve(path.aLine.size() - 1);
-        for (size_t i = 1; i < path.aLine.size(); ++i)
-            aSegments.emplace_back(path.aLine[i - 1], path.aLine[i]);
-        painter.drawLines(aSegments.data(), int(aSegments.size()));
-    }
+    painter.drawLines(path.aSegments.data(), int(path.aSegments.size()));
+    for (const QRect& rcBar : path.aBars)
+        painter.fillRect(rcBar, color);
     for (const QRect& rcMark : path.aMarks)
         painter.fillRect(rcMark, color);
 }
@@ -283,17 +321,19 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
          pGraph = data.GetNextGraph(nPos)) {
         if (!pGraph->IsVisible() || pGraph->GetSize() == 0)
             continue;
-        qsizetype nFirst = 0;
-        qsizetype nLast = pGraph->GetSize();
-        if (bReduce && pGraph->IsOrdered()) {
+        SSeriesSpan span;
+        span.pPoints = pGraph->GetData();
+        span.nLast = pGraph->GetSize();
+        span.bOrdered = pGraph->IsOrdered();
+        if (bReduce && span.bOrdered) {
+            span.pSummary = &pGraph->GetSummary();
             // Columns just outside the panel cannot show anything; skip whole stretches.
-            const auto range = VisiblePointRange(pGraph->GetData(), pGraph->GetSize(), maps.mapX,
+            const auto range = VisiblePointRange(span.pPoints, span.nLast, maps.mapX,
                                                  rc.left() - m.nMarkHalf, rc.right() + m.nMarkHalf);
-            nFirst = range.first;
-            nLast = range.second;
+            span.nFirst = range.first;
+            span.nLast = range.second;
         }
-        BuildSeriesPath(pGraph->GetData() + nFirst, nLast - nFirst, maps.mapX, maps.mapY, bLines,
-                        bMarks, m.nMarkHalf, bReduce, pGraph->IsOrdered(), path);
+        BuildSeriesPath(span, maps.mapX, maps.mapY, bLines, bMarks, m.nMarkHalf, bReduce, path);
         DrawPath(painter, path, ToColor(pGraph->GetColor()));
     }
 
@@ -305,7 +345,8 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
                         m.nRulerH);
         const QRect rcV(rc.left() - m.nRulerV, rc.top() - m.nRulerH, m.nRulerV,
                         rc.height() + m.nRulerH);
-        for (double dValue : HRulerTicks(rcH, m.nRulerV, view, m, painter.device()).aValues) {
+        for (double dValue :
+             HRulerLayout(rcH, m.nRulerV, data, view, m, painter.device()).ticks.aValues) {
             const int x = maps.mapX.ValueToPixelInt(dValue);
             painter.drawLine(x, rc.top(), x, rc.bottom());
         }
@@ -317,6 +358,18 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
     painter.restore();
 }
 
+QImage PaintPanelImage(const QSize& sizeLogical, qreal dDpr, int nLogicalDpiX, int nLogicalDpiY,
+                       const CGraphData& data, const CGraphViewState& view)
+{
+    const QSize sizeDevice = (QSizeF(sizeLogical) * dDpr).toSize();
+    QImage img(sizeDevice, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(nLogicalDpiX * dDpr / 0.0254));
+    img.setDotsPerMeterY(qRound(nLogicalDpiY * dDpr / 0.0254));
+    QPainter painter(&img);
+    PaintPanel(painter, img.rect(), data, view);
+    return img;
+}
+
 QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data,
                       const CGraphViewState& view, int nSlot, int nIndex)
 {
@@ -325,20 +378,28 @@ QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data
         return QRect();
     const SGraphMetrics m = GraphMetrics(painter.device());
     const SPanelMaps maps = PanelMaps(rc, view);
-    const qsizetype nFirst = std::max(0, nIndex - 1);
+    // The segment starts at the last point before it that is drawn at all.
+    const SGraphPoint* pPoints = pGraph->GetData();
+    qsizetype nFirst = nIndex - 1;
+    while (nFirst >= 0 && !(std::isfinite(pPoints[nFirst].x) && std::isfinite(pPoints[nFirst].y)))
+        --nFirst;
+    nFirst = std::max<qsizetype>(nFirst, 0);
+    SSeriesSpan span;
+    span.pPoints = pPoints;
+    span.nFirst = nFirst;
+    span.nLast = nIndex + 1;
     SSeriesPath path;
-    BuildSeriesPath(pGraph->GetData() + nFirst, nIndex - nFirst + 1, maps.mapX, maps.mapY,
-                    !view.HasFlag(GF_MARKS_ONLY), view.HasFlag(GF_POINT_MARKS), m.nMarkHalf, false,
-                    false, path);
-    if (nFirst < nIndex && !path.aMarks.empty())
+    BuildSeriesPath(span, maps.mapX, maps.mapY, !view.HasFlag(GF_MARKS_ONLY),
+                    view.HasFlag(GF_POINT_MARKS), m.nMarkHalf, false, path);
+    if (nFirst < nIndex && path.aMarks.size() > 1)
         path.aMarks.erase(path.aMarks.begin()); // the earlier point has its mark already
     painter.save();
     painter.setClipRect(rc);
     DrawPath(painter, path, ToColor(pGraph->GetColor()));
     painter.restore();
     QRect rcDirty;
-    for (const QPoint& pt : path.aLine)
-        rcDirty |= QRect(pt, QSize(1, 1));
+    for (const QLine& line : path.aSegments)
+        rcDirty |= QRect(line.p1(), line.p2()).normalized();
     for (const QRect& rcMark : path.aMarks)
         rcDirty |= rcMark;
     return rcDirty.adjusted(-1, -1, 1, 1) & rc;

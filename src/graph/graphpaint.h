@@ -3,6 +3,7 @@
 #include "graph/graphmath.h"
 
 #include <QFont>
+#include <QImage>
 #include <QRect>
 
 class CGraphData;
@@ -35,9 +36,19 @@ struct SGraphLayout
 // The horizontal ruler along the top, the vertical ruler down the left, the panel in the rest.
 SGraphLayout LayoutGraph(const QRect& rc, const SGraphMetrics& metrics);
 
-// Ticks of each ruler for a ruler rectangle (the grid uses the same ones).
-SAxisTicks HRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
-                       const SGraphMetrics& metrics, const QPaintDevice* pDevice);
+// The ticks and time labels of the horizontal ruler in its rectangle. Where the usual ticks
+// would show fewer than two labels (a view zoomed to a few hundred rows), finer ticks on whole
+// rows take their place, with labels as close as their texts allow: a time axis always shows
+// times while there are two rows to show.
+struct SXRulerLayout
+{
+    SAxisTicks ticks;
+    std::vector<SXLabel> aLabels;
+};
+SXRulerLayout HRulerLayout(const QRect& rcRuler, int nInset, const CGraphData& data,
+                           const CGraphViewState& view, const SGraphMetrics& metrics,
+                           const QPaintDevice* pDevice);
+// Ticks of the vertical ruler for a ruler rectangle (the grid uses the same ones).
 SAxisTicks VRulerTicks(const QRect& rcRuler, int nInset, const CGraphViewState& view,
                        const SGraphMetrics& metrics, const QPaintDevice* pDevice);
 
@@ -51,6 +62,11 @@ void PaintVRuler(QPainter& painter, const QRect& rc, int nInset, const CGraphDat
 // the plain way, kept as the yardstick for the reduced one.
 void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
                 const CGraphViewState& view, bool bReduce = true);
+// The panel as a screen of device pixel ratio dDpr shows it: drawn in device pixels, at the
+// screen's resolution times the ratio, so a high-DPI screen gets its full detail rather than
+// every pixel doubled. The image has ratio 1; draw it into the logical rectangle.
+QImage PaintPanelImage(const QSize& sizeLogical, qreal dDpr, int nLogicalDpiX, int nLogicalDpiY,
+                       const CGraphData& data, const CGraphViewState& view);
 // The segment (and mark) that joins point nIndex of a series to the one before it; returns the
 // rectangle touched.
 QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data,

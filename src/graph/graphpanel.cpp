@@ -73,13 +73,17 @@ void CGraphPanel::OnNotified(const SGraphNotify& notify)
             m_bCacheValid = false;
             return;
         }
-        if (notify.nIndex == pGraph->GetSize() - 1 && m_bCacheValid && pGraph->IsVisible()) {
+        if (notify.nIndex == pGraph->GetSize() - 1 && m_bCacheValid && CacheFits() &&
+            pGraph->IsVisible()) {
             QPainter painter(&m_imgCache);
             const QRect rcDirty = PaintNewSegment(painter, m_imgCache.rect(), *m_pData, *m_pView,
                                                   notify.nSlot, notify.nIndex);
             painter.end();
-            if (!rcDirty.isEmpty())
-                update(rcDirty);
+            if (!rcDirty.isEmpty()) {
+                const QRectF rcLogical(QPointF(rcDirty.topLeft()) / m_dCacheDpr,
+                                       QSizeF(rcDirty.size()) / m_dCacheDpr);
+                update(rcLogical.toAlignedRect());
+            }
             return;
         }
         // A point inserted inside the series changes more than one segment.
@@ -101,24 +105,30 @@ void CGraphPanel::OnNotified(const SGraphNotify& notify)
     }
 }
 
+bool CGraphPanel::CacheFits() const
+{
+    return m_dCacheDpr == devicePixelRatioF() &&
+           m_imgCache.size() == (QSizeF(size()) * m_dCacheDpr).toSize();
+}
+
 void CGraphPanel::RenderCache()
 {
-    if (m_imgCache.size() != size())
-        m_imgCache = QImage(size(), QImage::Format_RGB32);
-    // Same resolution as the widget, so marks and grid match the rulers beside it.
-    m_imgCache.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-    m_imgCache.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    QPainter painter(&m_imgCache);
-    PaintPanel(painter, m_imgCache.rect(), *m_pData, *m_pView);
+    // In device pixels at the widget's resolution, so marks and grid match the rulers beside
+    // it and a high-DPI screen gets its own detail.
+    m_dCacheDpr = devicePixelRatioF();
+    m_imgCache =
+        PaintPanelImage(size(), m_dCacheDpr, logicalDpiX(), logicalDpiY(), *m_pData, *m_pView);
     m_bCacheValid = true;
 }
 
 void CGraphPanel::paintEvent(QPaintEvent* pEvent)
 {
-    if (!m_bCacheValid || m_imgCache.size() != size())
+    if (!m_bCacheValid || !CacheFits())
         RenderCache();
     QPainter painter(this);
-    painter.drawImage(pEvent->rect(), m_imgCache, pEvent->rect());
+    const QRectF rcTarget(pEvent->rect());
+    const QRectF rcSource(rcTarget.topLeft() * m_dCacheDpr, rcTarget.size() * m_dCacheDpr);
+    painter.drawImage(rcTarget, m_imgCache, rcSource);
     QRect rcFrame;
     if (m_bBand)
         rcFrame = QRect(m_ptBand1, m_ptBand2).normalized();

@@ -50,6 +50,7 @@ private:
     void OnViewChanged(bool bRedraw);
     void Invalidate(bool bRepaint);
     void RenderCache();
+    bool CacheFits() const;
     void ShowTooltip(const QPoint& pt, const QPoint& ptGlobal);
     void PanBy(const QPoint& ptFrom, const QPoint& ptTo);
     int HitTracker(const QPoint& pt) const;
@@ -57,7 +58,8 @@ private:
 
     CGraphData* m_pData;
     CGraphViewState* m_pView;
-    QImage m_imgCache;
+    QImage m_imgCache; // in device pixels
+    qreal m_dCacheDpr = 1;
     bool m_bCacheValid = false;
 
     bool m_bZoomRect = false;

@@ -1,17 +1,40 @@
 #include "graph/graphprops.h"
 
 #include <algorithm>
+#include <cmath>
 
 CPointsCollection::CPointsCollection(bool bSorted, bool bAllowDuplicates)
     : m_bSorted(bSorted), m_bAllowDuplicates(bAllowDuplicates)
 {
 }
 
+namespace {
+bool IsDrawable(double x, double y)
+{
+    return std::isfinite(x) && std::isfinite(y);
+}
+} // namespace
+
+void CPointsCollection::Changed(int nIndex)
+{
+    m_summary.Invalidate(nIndex);
+}
+
+const CPointSummary& CPointsCollection::GetSummary() const
+{
+    m_summary.Update(m_aPoints.data(), qsizetype(m_aPoints.size()));
+    return m_summary;
+}
+
 void CPointsCollection::Widen(double x, double y)
 {
-    if (m_aPoints.empty()) {
+    // One NaN would stick in the bounds for good and spoil every fit after it.
+    if (!IsDrawable(x, y))
+        return;
+    if (!m_bHasBounds) {
         m_dMinX = m_dMaxX = x;
         m_dMinY = m_dMaxY = y;
+        m_bHasBounds = true;
         return;
     }
     m_dMinX = std::min(m_dMinX, x);
@@ -23,17 +46,24 @@ void CPointsCollection::Widen(double x, double y)
 int CPointsCollection::AddPoint(double x, double y)
 {
     Widen(x, y);
-    if (!m_bSorted) {
+    // A NaN x has no place in an order: it goes to the end. Any x that is not a number the
+    // pixel columns can hold makes the series drawn point by point from then on.
+    if (!std::isfinite(x))
+        m_bOrdered = false;
+    if (!m_bSorted || std::isnan(x)) {
         if (!m_aPoints.empty() && x < m_aPoints.back().x)
             m_bOrdered = false;
+        Changed(GetSize());
         m_aPoints.push_back({x, y});
         return GetSize() - 1;
     }
     if (m_aPoints.empty() || x > m_aPoints.back().x) {
+        Changed(GetSize());
         m_aPoints.push_back({x, y});
         return GetSize() - 1;
     }
     if (x < m_aPoints.front().x) {
+        Changed(0);
         m_aPoints.insert(m_aPoints.begin(), {x, y});
         return 0;
     }
@@ -42,6 +72,7 @@ int CPointsCollection::AddPoint(double x, double y)
     auto it = std::lower_bound(m_aPoints.begin(), m_aPoints.end(), x,
                                [](const SGraphPoint& p, double v) { return p.x < v; });
     const int nIndex = int(it - m_aPoints.begin());
+    Changed(nIndex);
     if (it != m_aPoints.end() && it->x == x && !m_bAllowDuplicates) {
         *it = {x, y};
         RecalcBounds();
@@ -56,6 +87,7 @@ bool CPointsCollection::InsertPointAt(int nIndex, double x, double y)
     if (nIndex < 0 || nIndex > GetSize())
         return false;
     Widen(x, y);
+    Changed(nIndex);
     m_aPoints.insert(m_aPoints.begin() + nIndex, {x, y});
     CheckOrderAround(nIndex);
     return true;
@@ -66,6 +98,7 @@ bool CPointsCollection::SetPoint(int nIndex, double x, double y)
     if (nIndex < 0 || nIndex >= GetSize())
         return false;
     m_aPoints[size_t(nIndex)] = {x, y};
+    Changed(nIndex);
     CheckOrderAround(nIndex);
     RecalcBounds();
     return true;
@@ -76,6 +109,7 @@ bool CPointsCollection::RemovePoint(int nIndex)
     if (nIndex < 0 || nIndex >= GetSize())
         return false;
     m_aPoints.erase(m_aPoints.begin() + nIndex);
+    Changed(nIndex);
     RecalcBounds();
     return true;
 }
@@ -84,8 +118,10 @@ void CPointsCollection::RemoveAll()
 {
     m_aPoints.clear();
     m_aPoints.shrink_to_fit();
+    m_summary.Clear();
     m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
     m_bOrdered = true;
+    m_bHasBounds = false;
 }
 
 void CPointsCollection::Reserve(qsizetype nCount)
@@ -100,21 +136,15 @@ void CPointsCollection::SetBounds(double dMinX, double dMaxX, double dMinY, doub
     m_dMaxX = dMaxX;
     m_dMinY = dMinY;
     m_dMaxY = dMaxY;
+    m_bHasBounds = true;
 }
 
 void CPointsCollection::RecalcBounds()
 {
     m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
-    if (m_aPoints.empty())
-        return;
-    m_dMinX = m_dMaxX = m_aPoints.front().x;
-    m_dMinY = m_dMaxY = m_aPoints.front().y;
-    for (const SGraphPoint& p : m_aPoints) {
-        m_dMinX = std::min(m_dMinX, p.x);
-        m_dMaxX = std::max(m_dMaxX, p.x);
-        m_dMinY = std::min(m_dMinY, p.y);
-        m_dMaxY = std::max(m_dMaxY, p.y);
-    }
+    m_bHasBounds = false;
+    for (const SGraphPoint& p : m_aPoints)
+        Widen(p.x, p.y);
 }
 
 void CPointsCollection::CheckOrderAround(int nIndex)
@@ -122,6 +152,8 @@ void CPointsCollection::CheckOrderAround(int nIndex)
     if (!m_bOrdered)
         return;
     const SGraphPoint& p = m_aPoints[size_t(nIndex)];
+    if (!std::isfinite(p.x))
+        m_bOrdered = false;
     if (nIndex > 0 && m_aPoints[size_t(nIndex - 1)].x > p.x)
         m_bOrdered = false;
     if (nIndex + 1 < GetSize() && m_aPoints[size_t(nIndex + 1)].x < p.x)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/pointsummary.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -20,8 +22,10 @@ struct SGraphPoint
 };
 static_assert(sizeof(SGraphPoint) == 16);
 
-// The points of one series with their bounds. Sorted series keep ascending x so that painting
-// can find the visible part by binary search.
+// The points of one series with their bounds and a summary of their values. Sorted series keep
+// ascending x so that painting can find the visible part by binary search. A point whose x or y
+// is not a finite number (NaN from a damaged cell) is kept but left out of the bounds and is
+// not drawn.
 class CPointsCollection
 {
 public:
@@ -44,19 +48,25 @@ public:
 
     bool IsSorted() const { return m_bSorted; }
     bool AllowsDuplicates() const { return m_bAllowDuplicates; }
-    // True while x never decreases along the array, whatever the sorted flag says.
+    // True while x never decreases along the array and every x is a number, whatever the
+    // sorted flag says.
     bool IsOrdered() const { return m_bOrdered; }
+    // The value summary, brought up to date with the points.
+    const CPointSummary& GetSummary() const;
 
     double GetMaxX() const { return m_dMaxX; }
     double GetMaxY() const { return m_dMaxY; }
     double GetMinX() const { return m_dMinX; }
     double GetMinY() const { return m_dMinY; }
+    // False while no point has both coordinates finite; the bounds are then all 0.
+    bool HasBounds() const { return m_bHasBounds; }
     void SetBounds(double dMinX, double dMaxX, double dMinY, double dMaxY);
     void RecalcBounds();
 
 private:
     void Widen(double x, double y);
     void CheckOrderAround(int nIndex);
+    void Changed(int nIndex);
 
     std::vector<SGraphPoint> m_aPoints;
     double m_dMaxX = 0;
@@ -66,6 +76,8 @@ private:
     bool m_bSorted;
     bool m_bAllowDuplicates;
     bool m_bOrdered = true;
+    bool m_bHasBounds = false;
+    mutable CPointSummary m_summary;
 };
 
 // One series of the graph.

@@ -1,9 +1,12 @@
 #include "graph/graphviewstate.h"
 
 #include "graph/graphdata.h"
+#include "graph/graphtimeformat.h"
 
-CGraphViewState::CGraphViewState(QObject* pParent) : QObject(pParent), m_nFlags(GRAPH_FLAGS_DEFAULT)
+CGraphViewState::CGraphViewState(QObject* pParent)
+    : QObject(pParent), m_nFlags(GRAPH_FLAGS_DEFAULT), m_pOwnFormat(new CGraphTimeFormat(0, this))
 {
+    connect(m_pOwnFormat, &CGraphTimeFormat::Changed, this, &CGraphViewState::TimeFormatChanged);
 }
 
 void CGraphViewState::SetFlags(quint32 nFlags, bool bRedraw)
@@ -42,10 +45,37 @@ void CGraphViewState::SetZoomLevel(int nLevel)
     Q_EMIT ZoomLevelChanged(nLevel);
 }
 
+CGraphTimeFormat* CGraphViewState::GetTimeFormatOwner() const
+{
+    // An owner that went away leaves the graph on its private format.
+    return m_pFollowed ? m_pFollowed.data() : m_pOwnFormat;
+}
+
+int CGraphViewState::GetTimeFormat() const
+{
+    return GetTimeFormatOwner()->Get();
+}
+
 void CGraphViewState::SetTimeFormat(int nFormat)
 {
-    if (nFormat < 0 || nFormat > 2 || nFormat == m_nTimeFormat)
+    GetTimeFormatOwner()->Set(nFormat);
+}
+
+void CGraphViewState::FollowTimeFormat(CGraphTimeFormat* pFormat)
+{
+    CGraphTimeFormat* pOld = GetTimeFormatOwner();
+    if (pFormat == pOld || (!pFormat && pOld == m_pOwnFormat))
         return;
-    m_nTimeFormat = nFormat;
-    Q_EMIT TimeFormatChanged();
+    const int nOld = pOld->Get();
+    if (m_pFollowed)
+        disconnect(m_pFollowed, nullptr, this, nullptr);
+    m_pFollowed = pFormat;
+    if (pFormat) {
+        connect(pFormat, &CGraphTimeFormat::Changed, this, &CGraphViewState::TimeFormatChanged);
+    } else {
+        QSignalBlocker blocker(m_pOwnFormat);
+        m_pOwnFormat->Set(nOld);
+    }
+    if (GetTimeFormat() != nOld)
+        Q_EMIT TimeFormatChanged();
 }

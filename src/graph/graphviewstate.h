@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+class CGraphTimeFormat;
 
 // What the graph shows: the graph flags, the axis range, the zoom level and the time format of
-// the x labels. The rulers and the panel draw from it and follow its signals.
+// the x labels. The rulers and the panel draw from it and follow its signals. The time format
+// is not the graph's own: it is read from a followed owner (the main window's, shared by every
+// graph of the program), or from a private one while the graph follows none.
 class CGraphViewState : public QObject
 {
     Q_OBJECT
@@ -26,8 +31,12 @@ public:
     void SetZoomLevel(int nLevel);
 
     // 0 date and time, 1 date only, 2 time only.
-    int GetTimeFormat() const { return m_nTimeFormat; }
+    int GetTimeFormat() const;
+    // Writes to the followed owner, so every graph following it changes with this one.
     void SetTimeFormat(int nFormat);
+    // Follows pFormat from now on; nullptr goes back to a private format, keeping the value.
+    void FollowTimeFormat(CGraphTimeFormat* pFormat);
+    CGraphTimeFormat* GetTimeFormatOwner() const;
 
 Q_SIGNALS:
     // Flags and range travel together; bRedraw asks the views to repaint at once.
@@ -42,5 +51,6 @@ private:
     double m_dYFrom = 0;
     double m_dYTo = 10;
     int m_nZoomLevel = 0;
-    int m_nTimeFormat = 0;
+    CGraphTimeFormat* m_pOwnFormat;
+    QPointer<CGraphTimeFormat> m_pFollowed;
 };

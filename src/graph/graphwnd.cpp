@@ -210,6 +210,11 @@ int CGraphWnd::GetTimeFormat() const
     return m_pView->GetTimeFormat();
 }
 
+void CGraphWnd::FollowTimeFormat(CGraphTimeFormat* pFormat)
+{
+    m_pView->FollowTimeFormat(pFormat);
+}
+
 bool CGraphWnd::OnCommand(int nId)
 {
     if (GetPanel()->OnCommand(nId))

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CGraphPanel;
+class CGraphTimeFormat;
 class CGraphViewState;
 class CPointViewBar;
 class FHRuler;
@@ -89,9 +90,13 @@ public:
     void SetLabelList(const QAbstractItemModel* pModel);
     void SetChannelVisibility(int nChannel, bool bShown);
     bool GetChannelVisibility(int nChannel) const;
-    // 0 date and time, 1 date only, 2 time only.
+    // 0 date and time, 1 date only, 2 time only. Setting it changes the followed owner, so
+    // every graph following the same owner changes too.
     void SetTimeFormat(int nFormat);
     int GetTimeFormat() const;
+    // The graph takes its time format from pFormat and follows its changes (the viewers pass
+    // the main window's); nullptr leaves it a private one.
+    void FollowTimeFormat(CGraphTimeFormat* pFormat);
 
     // A panel command by id; false when nobody handles it.
     bool OnCommand(int nId);

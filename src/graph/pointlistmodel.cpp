@@ -62,7 +62,9 @@ void CPointListModel::SetUpdating(bool bUpdating)
 void CPointListModel::SetDeferred(bool bDeferred)
 {
     m_bDeferred = bDeferred;
-    if (!bDeferred && m_bStale) {
+    // Shown while its updating is off, the list stays as it was; switching updating on
+    // refreshes it.
+    if (!bDeferred && m_bStale && m_bUpdating) {
         m_bStale = false;
         beginResetModel();
         m_nRows = SeriesSize();
@@ -74,6 +76,7 @@ void CPointListModel::Refresh()
 {
     if (!m_bUpdating)
         return;
+    m_bStale = false;
     if (!m_pData->GetGraph(m_nSlot)) {
         if (m_nRows > 0) {
             beginRemoveRows(QModelIndex(), 0, m_nRows - 1);

@@ -12,7 +12,10 @@ namespace {
 // Each key starts its line; the value is taken from the key's length on.
 const char* const kKeys[] = {"CONN_MODE=", "COM_PORT=",   "COM_BAUDRATE=", "SERVER_MODE=",
                              "IP_ADDRESS=", "IP_PORT=",   "MODEM_PORT=",   "MODEM_BAUDRATE="};
-constexpr int kLineLimit = 79;
+// Room for the longest host name (253 characters) after its key; the writer never makes a
+// longer line, so no value is ever read in two pieces.
+constexpr int kLineLimit = 511;
+constexpr int kHostNameLimit = 253;
 } // namespace
 
 bool CConnConfig::IsComplete() const
@@ -73,7 +76,7 @@ bool CConnConfig::Write(const QString& path) const
     line(kKeys[1], QString::number(m_nComPort));
     line(kKeys[2], QString::number(m_nComBaudRate));
     line(kKeys[3], QString::number(m_bServerMode ? 1 : 0));
-    line(kKeys[4], m_strIpAddress);
+    line(kKeys[4], m_strIpAddress.left(kHostNameLimit));
     line(kKeys[5], QString::number(m_nIpPort));
     line(kKeys[6], QString::number(m_nModemPort));
     line(kKeys[7], QString::number(m_nModemBaudRate));

@@ -59,6 +59,11 @@ CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool 
     auto* directForm = new QFormLayout(direct);
     directForm->addRow(m_pDirect);
     directForm->addRow(QStringLiteral("Port:"), m_pPort);
+    // The serial device behind the chosen COM name ("COMn=" in Stratovue.ini).
+    m_pDevice = new QLabel(this);
+    m_pDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    directForm->addRow(QString(), m_pDevice);
+    connect(m_pPort, &QComboBox::currentTextChanged, this, &CConnectSetupDlg::ShowDevice);
     directForm->addRow(QStringLiteral("Baud rate:"), m_pBaud);
     directForm->addRow(m_pServer);
 
@@ -104,8 +109,10 @@ void CConnectSetupDlg::LoadSettings()
     const CConnConfig& cfg = m_app.m_connConfig;
 
     m_pPort->clear();
-    for (int n = 1; n <= COM_PORT_COUNT; ++n)
+    for (int n = 1; n <= COM_PORT_COUNT; ++n) {
         m_pPort->addItem(QStringLiteral("COM%1").arg(n));
+        m_pPort->setItemData(n - 1, ComDevicePath(m_app.m_settings, n), Qt::ToolTipRole);
+    }
     m_pBaud->clear();
     for (int rate : COM_BAUD_RATES)
         m_pBaud->addItem(QString::number(rate));
@@ -155,6 +162,14 @@ void CConnectSetupDlg::LoadSettings()
         m_pModemConfig->setEnabled(true);
     }
     DisableAllWhenConnected();
+}
+
+void CConnectSetupDlg::ShowDevice()
+{
+    const int index = m_pPort->currentIndex();
+    m_pDevice->setText(
+        index < 0 ? QString()
+                  : QStringLiteral("Device: %1").arg(ComDevicePath(m_app.m_settings, index + 1)));
 }
 
 void CConnectSetupDlg::OnModeClicked(QAbstractButton* button)

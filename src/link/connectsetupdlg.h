@@ -35,6 +35,7 @@ public:
     QLabel* IntroLabel() const { return m_pIntro; }
     // A line above the settings saying why the dialog opened; empty hides it.
     void SetIntro(const QString& text);
+    QLabel* DeviceLabel() const { return m_pDevice; }
 
     // Stores the chosen mode's fields, or names the field that holds no storable value and
     // leaves the dialog open.
@@ -50,6 +51,7 @@ private:
     void LoadSettings();
     void OnModeClicked(QAbstractButton* button);
     void DisableAllWhenConnected();
+    void ShowDevice();
     int SelectedMode() const;
 
     CProgramState& m_app;
@@ -59,6 +61,7 @@ private:
     QRadioButton* m_pNetwork = nullptr;
     QRadioButton* m_pModem = nullptr;
     QComboBox* m_pPort = nullptr;
+    QLabel* m_pDevice = nullptr;
     QComboBox* m_pBaud = nullptr;
     QCheckBox* m_pServer = nullptr;
     QComboBox* m_pHost = nullptr;

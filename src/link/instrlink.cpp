@@ -4,6 +4,7 @@
 #include "base/userinterface.h"
 #include "link/programstate.h"
 #include "link/replydecoder.h"
+#include "link/replyshape.h"
 #include "link/serialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/channels.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // Bring-up reads the alert registers in this order; the window keeps them by slot.
@@ -170,54 +172,224 @@ void CInstrLink::SendCommand(const QByteArray& frame)
     m_port.Purge();
     m_pending.clear();
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_lastLine.clear();
     m_bLinePosted = false;
     m_port.Write(frame);
     m_bLineWanted = true;
 }
 
-void CInstrLink::OnReplyTimeout()
+void CInstrLink::ResetReception()
 {
-    const bool scanning = m_phase == LinkPhase::Scanning;
     m_bMaySend = false;
     m_pReplyTimer->Stop();
     m_bLineWanted = true;
     m_lineBuffer.clear();
+    m_nLineNuls = 0;
     m_port.Purge();
     m_pending.clear();
     m_lastLine.clear();
     m_bLinePosted = false;
+    m_bLineCut = false;
+}
 
+void CInstrLink::OnReplyTimeout()
+{
+    ResetReception();
+    RetryOrGiveUp(true);
+}
+
+void CInstrLink::OnBadReply(const QString& what)
+{
+    if (m_pCurrent)
+        m_trace.Note(QString::asprintf(
+                         "Bad reply: Instr(%d) Command %s param %s : ", m_pCurrent->GetAddress(),
+                         qPrintable(GetCommandName(m_pCurrent->GetKind())),
+                         m_pCurrent->GetParam().toLatin1().constData()) +
+                     what);
+    ResetReception();
+    RetryOrGiveUp(false);
+}
+
+int CInstrLink::RetriesFor(const CCommand& command) const
+{
+    // The ten retries decide that an instrument is offline. Once it is, one try a command
+    // finds out whether it is back, without keeping the others waiting 44 s every cycle.
+    const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
+    if (index >= 0 && !m_app.m_aInstrStatus.GetAt(index).m_bOnline)
+        return 0;
+    return MAX_RETRIES;
+}
+
+// A time-out, or a reply that carries nothing usable: the command goes out again, up to its
+// retries, and is then given up; whatever it was part of goes on without it.
+void CInstrLink::RetryOrGiveUp(bool bTimeout)
+{
+    const bool scanning = m_phase == LinkPhase::Scanning;
     QString message;
     if (!scanning) {
-        if (m_nRetries < MAX_RETRIES) {
+        if (m_pCurrent && m_nRetries < RetriesFor(*m_pCurrent)) {
             ++m_nRetries;
             m_bMaySend = true;
             return;
         }
         m_nRetries = 0;
         if (m_pCurrent)
-            message = QString::asprintf("Instr(%d) Command %s param %s : Timeout Expired",
-                                        m_pCurrent->GetAddress(),
-                                        qPrintable(GetCommandName(m_pCurrent->GetKind())),
-                                        m_pCurrent->GetParam().toLatin1().constData());
+            message =
+                QString::asprintf("Instr(%d) Command %s param %s : %s", m_pCurrent->GetAddress(),
+                                  qPrintable(GetCommandName(m_pCurrent->GetKind())),
+                                  m_pCurrent->GetParam().toLatin1().constData(),
+                                  bTimeout ? "Timeout Expired" : "Bad Reply Received");
     }
     const int kind = m_pCurrent ? m_pCurrent->GetKind() : -1;
+    const int address = m_pCurrent ? m_pCurrent->GetAddress() : -1;
+    if (!scanning && m_phase == LinkPhase::ReadingParameters && IsSettingKind(kind)) {
+        AbandonSettings();
+        return;
+    }
     DropCurrent();
     m_bMaySend = true;
-    if (!scanning && kind != -1 && kind != READ_CH)
+    if (bTimeout)
+        m_trace.Timeout(message);
+    if (kind == READ_CH) {
+        // Its time-outs are never reported by message box.
+        ReadingFailed(address);
+        return;
+    }
+    if (scanning || kind == -1)
+        return;
+    // An instrument that stops answering in its bring-up is taken offline at once, which
+    // tells the user; the other failures are reported by their message.
+    const bool silentBringUp = bTimeout && m_setBringUp.contains(address);
+    AfterAbandon(kind, address, bTimeout);
+    if (!silentBringUp)
         m_ui.Message(message, MsgIcon::None);
-    m_trace.Timeout(message);
-    if (kind != READ_CH)
+}
+
+void CInstrLink::ReadingFailed(int address)
+{
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    if (index < 0) {
+        QueueNextReading();
         return;
-    const int n = m_app.m_aInstrStatus.GetSize();
-    if (n == 0)
+    }
+    // By address: the instrument that did not answer, wherever the list has moved it.
+    TakeOffline(index);
+    m_nPollPos = index;
+    QueueNextReading();
+}
+
+// The command was dropped without an answer to act on (refused, wrong status, no usable
+// reply): the sequence it belongs to goes on without it.
+void CInstrLink::AfterAbandon(int kind, int address, bool bSilent)
+{
+    if (m_phase == LinkPhase::ReadingParameters && address == m_nParamReadAddress) {
+        EndParameterRead();
         return;
-    if (m_nPollPos < 0 || m_nPollPos >= n)
-        m_nPollPos = 0;
-    TakeOffline(m_nPollPos);
-    m_nPollPos = (m_nPollPos + 1) % n;
-    AddCommand(m_app.m_aInstrStatus.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+    }
+    if (bSilent && m_setBringUp.contains(address))
+        BringUpFailed(address);
+    if (kind == GET_USER_CODE)
+        UserCodeSettled(address);
+    else if (kind == READ_CH_UM && m_phase != LinkPhase::ReadingParameters)
+        AdvanceUnitPass(); // the unit stays unknown; among the setup's settings it is one read
+}
+
+// Takes the queued commands for the address out of the queue; the command in flight stays.
+// The reading and unit commands that carry the cycles on go too only when asked.
+QList<int> CInstrLink::TakeQueuedFor(int address, bool bCarriersToo)
+{
+    QList<int> kinds;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        const CCommand* command = it->get();
+        const bool carrier = command->GetKind() == READ_CH || command->GetKind() == READ_CH_UM;
+        if (command == m_pCurrent || command->GetAddress() != address ||
+            (carrier && !bCarriersToo)) {
+            ++it;
+            continue;
+        }
+        kinds.append(command->GetKind());
+        it = m_queue.erase(it);
+    }
+    return kinds;
+}
+
+void CInstrLink::BringUpFailed(int address)
+{
+    // The rest of its bring-up would only time out one command after another.
+    m_setBringUp.remove(address);
+    TakeQueuedFor(address, false);
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    if (index >= 0)
+        TakeOffline(index);
+    UserCodeSettled(address);
+}
+
+void CInstrLink::EndParameterRead()
+{
+    // Without all its parameters the setup dialog would show, and write back, values the
+    // instrument never sent: the read ends here, and the failure was reported.
+    const int address = std::exchange(m_nParamReadAddress, -1);
+    TakeQueuedFor(address, false);
+    m_phase = LinkPhase::Polling;
+    m_ui.SetWaitText(QString());
+    RestartSendTimerForList();
+}
+
+bool CInstrLink::IsSettingKind(int kind)
+{
+    switch (kind) {
+    case SET_PRINT_TYPE:
+    case SET_PRINT_INTERV:
+    case SET_TEMPERATURE_UM:
+    case SET_ALERT_LEVEL:
+    case SET_DATE:
+    case SET_ADDR:
+    case SET_USER_CODE:
+    case SET_ALERT_STATUS:
+    case READ_CH_UM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CInstrLink::EndSettingWrite()
+{
+    m_phase = LinkPhase::Polling;
+    m_ui.SetWaitText(QString());
+}
+
+void CInstrLink::AbandonSettings()
+{
+    // The instrument stopped answering in the middle of the setup dialog's settings: the
+    // ones still queued would each wait through every retry. They are dropped together and
+    // the user is told once which settings did not reach the instrument; the readings go on
+    // and take the instrument offline if it stays silent.
+    const int address = m_pCurrent->GetAddress();
+    QStringList names;
+    auto name = [](const CCommand& c) {
+        if (c.GetKind() == SET_ALERT_LEVEL)
+            return QStringLiteral("alert level %1").arg(c.GetParam());
+        return GetCommandName(c.GetKind());
+    };
+    names << name(*m_pCurrent);
+    DropCurrent();
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (IsSettingKind((*it)->GetKind())) {
+            names.insert(1, name(**it)); // the queue's head is sent last
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_trace.Timeout(QStringLiteral("Instr(%1) settings abandoned").arg(address));
+    m_bMaySend = true;
+    EndSettingWrite();
+    m_ui.Message(QStringLiteral("ERROR: Instrument %1 did not answer. These settings did not "
+                                "reach it: %2.")
+                     .arg(FormatAddress(address), names.join(QStringLiteral(", "))),
+                 MsgIcon::Exclamation);
 }
 
 void CInstrLink::TakeOffline(int index)
@@ -247,26 +419,31 @@ void CInstrLink::CollectBytes()
     int used = 0;
     while (m_bLineWanted && used < m_pending.size()) {
         const char c = m_pending.at(used++);
+        // A NUL is never part of an answer (firmware string ends, line noise): it is dropped
+        // and the reply noted as bad in the trace.
+        if (c == '\0') {
+            ++m_nLineNuls;
+            continue;
+        }
         m_lineBuffer += c;
         if (m_lineBuffer.size() >= LINE_BUFFER_LIMIT) {
+            // The rest of the line, up to its line end, is thrown away with it: read as a line
+            // of its own it would pass for the next answer.
             m_lineBuffer.clear();
-            // Shown after the bytes at hand are sorted out, as the reader did it beside the
-            // user-interface thread.
-            QMetaObject::invokeMethod(
-                this,
-                [this]() {
-                    m_ui.Message(QStringLiteral("ERROR: Serial buffer full."), MsgIcon::None);
-                },
-                Qt::QueuedConnection);
+            m_bLineCut = true;
+            OnLineBufferFull();
         }
         if (c != '\r' && c != '\n')
             continue;
-        if (m_lineBuffer.size() == 1) {
+        if (m_lineBuffer.size() == 1 && !m_bLineCut) {
             m_lineBuffer.clear();
             m_lastLine.clear();
             continue;
         }
+        EndLineBufferFull();
         m_lastLine = m_lineBuffer.trimmed();
+        m_nLastLineNuls = m_nLineNuls;
+        m_nLineNuls = 0;
         m_lineBuffer.clear();
         m_bLineWanted = false;
         m_bLinePosted = true;
@@ -282,6 +459,42 @@ void CInstrLink::CollectBytes()
         m_pending.truncate(PORT_QUEUE_SIZE);
 }
 
+QString CInstrLink::InstrumentNote(int address) const
+{
+    // The messages of the reading cycle say which instrument they are about.
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    const QString userCode =
+        index >= 0 ? m_app.m_aInstrStatus.GetAt(index).m_strUserCode : QString();
+    return QStringLiteral("\n\nInstrument: %1 (addr: %2)").arg(userCode, FormatAddress(address));
+}
+
+void CInstrLink::OnLineBufferFull()
+{
+    m_nOverflowBytes += LINE_BUFFER_LIMIT;
+    if (m_bBufferFull)
+        return;
+    // One report per episode: a device (or noise) sending without line ends fills the buffer
+    // again every 256 bytes until a line end comes, and a box per buffer would bury the user.
+    m_bBufferFull = true;
+    m_trace.Note(QStringLiteral("ERROR: Serial buffer full."));
+    // Shown after the bytes at hand are sorted out, as the reader did it beside the
+    // user-interface thread.
+    const QString text = QStringLiteral("ERROR: Serial buffer full.") +
+                         (m_pCurrent ? InstrumentNote(m_pCurrent->GetAddress()) : QString());
+    QMetaObject::invokeMethod(
+        this, [this, text]() { m_ui.Message(text, MsgIcon::None); }, Qt::QueuedConnection);
+}
+
+void CInstrLink::EndLineBufferFull()
+{
+    if (!m_bBufferFull)
+        return;
+    m_bBufferFull = false;
+    m_trace.Note(QStringLiteral("Serial buffer full: %1 bytes without a line end dropped")
+                     .arg(m_nOverflowBytes));
+    m_nOverflowBytes = 0;
+}
+
 void CInstrLink::OnPortLost(const QString& reason)
 {
     if (m_bPortLost)
@@ -294,6 +507,8 @@ void CInstrLink::OnPortLost(const QString& reason)
     m_bMaySend = false;
     m_bLineWanted = false;
     m_bLinePosted = false;
+    m_nParamReadAddress = -1;
+    EndBringUp();
     Q_EMIT ConnectingWindowVisible(false);
     for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
@@ -322,14 +537,25 @@ void CInstrLink::OnSerialLine()
     if (!m_bLinePosted)
         return;
     m_bLinePosted = false;
-    const QByteArray raw = m_lastLine;
-    m_trace.Response(raw);
+    const bool cut = std::exchange(m_bLineCut, false);
+    const QByteArray raw = cut ? QByteArray() : m_lastLine;
+    if (!cut)
+        m_trace.Response(raw);
+    if (m_nLastLineNuls > 0)
+        m_trace.Note(QStringLiteral("Bad response: %1 NUL byte(s) dropped").arg(m_nLastLineNuls));
+    m_nLastLineNuls = 0;
     if (!m_pCurrent)
         return;
     m_pReplyTimer->Stop();
+    if (cut) {
+        OnBadReply(QStringLiteral("reply of %1 characters or more").arg(LINE_BUFFER_LIMIT - 1));
+        return;
+    }
     const SReply reply = DecodeReply(m_pCurrent->GetKind(), raw);
     if (reply.eType == ReplyType::Empty) {
-        m_ui.Message(QStringLiteral("WARNING: Empty message received"), MsgIcon::None);
+        m_ui.Message(QStringLiteral("WARNING: Empty message received") +
+                         InstrumentNote(m_pCurrent->GetAddress()),
+                     MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
         if (m_pCurrent)
             OnReplyTimeout();
@@ -360,22 +586,44 @@ void CInstrLink::OnSerialLine()
                 m_app.m_aInstrStatus.SetAt(index, record);
             }
         } else {
+            const int address = command.GetAddress();
             DropCurrent();
+            AfterAbandon(kind, address, false);
+            if (kind == SET_ALERT_STATUS)
+                EndSettingWrite();
             m_ui.Message(message, MsgIcon::None);
         }
         Finish();
         return;
     }
     if (reply.eType == ReplyType::WrongStatus) {
-        const QString message = QString::asprintf(
-            "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
-            command.GetParam().toLatin1().constData());
+        const int address = command.GetAddress();
+        const QString message =
+            QString::asprintf(
+                "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
+                command.GetParam().toLatin1().constData()) +
+            InstrumentNote(address);
         DropCurrent();
         // Nothing else would queue the next reading: without this the cycle stops for good.
-        if (kind == READ_CH)
+        // An instrument that answers every reading so is told of once, not every cycle.
+        bool tell = true;
+        if (kind == READ_CH) {
             QueueNextReading();
-        m_ui.Message(message, MsgIcon::None);
+            tell = !m_setWrongReadingTold.contains(address);
+            m_setWrongReadingTold.insert(address);
+        } else {
+            AfterAbandon(kind, address, false);
+            if (kind == SET_ALERT_STATUS)
+                EndSettingWrite();
+        }
+        if (tell)
+            m_ui.Message(message, MsgIcon::None);
         Finish();
+        return;
+    }
+    if (!HasReplyShape(kind, raw)) {
+        // Nothing in it can be stored or shown: as good as no answer.
+        OnBadReply(QStringLiteral("not the answer's shape"));
         return;
     }
 
@@ -430,8 +678,7 @@ void CInstrLink::OnSerialLine()
         HandleModeJpn(command, reply.nValue);
         break;
     case SET_ALERT_STATUS:
-        m_phase = LinkPhase::Polling;
-        m_ui.SetWaitText(QString());
+        EndSettingWrite();
         break;
     case RESET_MAX_MIN_AVG:
         // Completed before the box so that a disconnect under it finds nothing half done.
@@ -484,20 +731,44 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
         if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->m_nTempUnit = unit;
     }
-    ++m_nPollPos;
-    if (m_nPollPos >= list.GetSize()) {
-        m_ui.SetWaitText(QString());
-        ClearQueue();
-        m_nPollPos = 0;
-        if (!list.IsEmpty())
-            AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
-        RestartSendTimerForList();
+    if (m_phase == LinkPhase::ReadingParameters) {
+        // A unit read among the setup dialog's settings is for that one instrument: the
+        // commands behind it (SET_ALERT_STATUS last of all) still have to reach it.
+        Completion();
         Finish();
         return;
     }
-    AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH_UM);
-    Completion();
+    if (!AdvanceUnitPass())
+        Completion();
     Finish();
+}
+
+// On to the next instrument's unit; after the last, the reading cycle starts. True when the
+// pass is over (the queue was emptied).
+bool CInstrLink::AdvanceUnitPass()
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    ++m_nPollPos;
+    if (m_nPollPos < list.GetSize()) {
+        AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH_UM);
+        return false;
+    }
+    m_ui.SetWaitText(QString());
+    ClearQueue();
+    m_nPollPos = 0;
+    if (!list.IsEmpty())
+        AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
+    RestartSendTimerForList();
+    EndBringUp();
+    return true;
+}
+
+void CInstrLink::EndBringUp()
+{
+    m_setBringUp.clear();
+    m_setAwaitingUserCode.clear();
+    if (std::exchange(m_bScanBringUp, false))
+        Q_EMIT BringUpFinished();
 }
 
 bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
@@ -523,7 +794,10 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
         m_nPollPos = (m_nPollPos + 1) % n;
     }
     if (!found) {
-        ClearQueue();
+        // Only the stale readings go: settings queued behind a reading for an address the
+        // setup dialog has just changed must still reach the instrument.
+        DropCurrent();
+        std::erase_if(m_queue, [](const auto& c) { return c->GetKind() == READ_CH; });
         m_nPollPos = 0;
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;
@@ -550,6 +824,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
         window->Update();
     }
     Q_EMIT ReadingDecoded(record.GetAddressValue(), fields);
+    m_setWrongReadingTold.remove(record.GetAddressValue());
 
     // Update() may have let other work run; the list is read again.
     const int size = list.GetSize();
@@ -564,17 +839,23 @@ void CInstrLink::HandlePing(const CCommand& command)
 {
     CInstrStatus record;
     record.m_strAddress = FormatAddress(command.GetAddress());
+    PrefillFromNetConfig(record);
     m_app.m_aInstrStatus.Add(record);
     SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
     if (m_phase == LinkPhase::Scanning && !m_bConnected) {
         SetConnectedFlag(true);
-        Q_EMIT ConnectionStatusChanged(QString::asprintf("Connected to COM%d %d 8,N,1",
-                                                         m_app.m_connConfig.m_nComPort,
-                                                         m_app.m_connConfig.m_nComBaudRate),
-                                       PANE_GREEN, PANE_CYAN);
+        // The device behind the port name follows, for the user who has to find it.
+        const int comPort = m_app.m_connConfig.m_nComPort;
+        Q_EMIT ConnectionStatusChanged(
+            QString::asprintf("Connected to COM%d %d 8,N,1", comPort,
+                              m_app.m_connConfig.m_nComBaudRate) +
+                QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort)),
+            PANE_GREEN, PANE_CYAN);
     }
     if (m_phase == LinkPhase::AddingInstrument) {
         const int address = command.GetAddress();
+        m_setBringUp.insert(address);
+        m_setAwaitingUserCode.insert(address);
         for (int kind : {GET_INSTR_MODEL, GET_PRINT_TYPE, GET_SERIAL_NUM, GET_USER_CODE,
                          GET_MODE_JPN, READ_CH_UM})
             AddCommand(address, kind);
@@ -622,19 +903,60 @@ void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode
     if (m_phase == LinkPhase::ReadingParameters)
         return;
     record.m_strUserCode = userCode;
+    list.SetAt(index, record);
+    if (m_setAwaitingUserCode.contains(command.GetAddress()))
+        UserCodeSettled(command.GetAddress());
+    else
+        BringUpWindow(index);
+}
+
+// The user-code answer of an instrument in bring-up has come, or will not come: it gets its
+// window with what is known of it. After the last one, the network check and the unit pass.
+void CInstrLink::UserCodeSettled(int address)
+{
+    if (!m_setAwaitingUserCode.remove(address))
+        return;
+    const int index = m_app.m_aInstrStatus.FindByAddress(address);
+    if (index >= 0)
+        BringUpWindow(index);
+    if (m_setAwaitingUserCode.isEmpty()) {
+        NetworkCheckAndSave();
+        StartUnitPass();
+    }
+}
+
+void CInstrLink::BringUpWindow(int index)
+{
+    CInstrList& list = m_app.m_aInstrStatus;
+    CInstrStatus record = list.GetAt(index);
     m_addressList.MarkInUse(record.GetAddressValue());
     record.m_pDisplayDlg = CreateWindowModel(record);
+    if (!record.m_bOnline)
+        record.m_pDisplayDlg->SetOffline();
     list.SetAt(index, record);
     Q_EMIT InstrumentWindowCreated(record.m_pDisplayDlg);
 
-    for (const char* letter : kBringUpAlertLetters)
-        AddCommand(command.GetAddress(), GET_ALERT_LEVEL, QLatin1String(letter));
-    AddCommand(command.GetAddress(), GET_ALERT_STATUS);
+    // An instrument that stopped answering has nothing to read.
+    if (record.m_bOnline) {
+        for (const char* letter : kBringUpAlertLetters)
+            AddCommand(record.GetAddressValue(), GET_ALERT_LEVEL, QLatin1String(letter));
+        AddCommand(record.GetAddressValue(), GET_ALERT_STATUS);
+    }
     Q_EMIT InstrumentRowAdded(record.m_strAddress, record.m_strUserCode, record.m_strSerialNum);
+}
 
-    if (index == list.GetSize() - 1) {
-        NetworkCheckAndSave();
-        StartUnitPass();
+void CInstrLink::PrefillFromNetConfig(CInstrStatus& record) const
+{
+    // What NetConfig.ini knows of the instrument stands until it tells its own identity, so
+    // one that never does keeps its line in the file instead of a "-1" in its place.
+    const qsizetype at = m_netConfig.aAddresses.indexOf(record.GetAddressValue());
+    if (at < 0)
+        return;
+    QString userCode;
+    QString serial;
+    if (ParseNetLine(m_netConfig.aLines.at(at), &userCode, &serial)) {
+        record.m_strUserCode = userCode;
+        record.m_strSerialNum = serial;
     }
 }
 
@@ -686,6 +1008,7 @@ void CInstrLink::HandleAlertStatus(const CCommand& command, int word)
 void CInstrLink::HandleCalDate(const CCommand& command, const QString& calDate)
 {
     m_setupRecord.m_strCalDate = calDate;
+    m_nParamReadAddress = -1;
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
@@ -781,11 +1104,15 @@ void CInstrLink::ConnectSerial()
     const CConnConfig& config = m_app.m_connConfig;
     m_port.Close();
     m_bPortLost = false;
+    m_bBufferFull = false;
+    m_nOverflowBytes = 0;
     if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
         Q_EMIT ConnectingWindowVisible(false);
         Q_EMIT BusyChanged(false);
-        m_ui.Message(QString::asprintf("ERROR: Unable to open COM%d.", config.m_nComPort),
-                     MsgIcon::Error);
+        m_ui.Message(
+            PortOpenErrorText(config.m_nComPort, ComDevicePath(m_app.m_settings, config.m_nComPort),
+                              config.m_nComBaudRate, m_port.OpenError(), m_port.ErrorText()),
+            MsgIcon::Error);
         return;
     }
 
@@ -793,13 +1120,18 @@ void CInstrLink::ConnectSerial()
     m_pCurrent = nullptr;
     m_pDetached.reset();
     m_bLinePosted = false;
+    m_bLineCut = false;
     m_nPollPos = 0;
-    CNetConfig netConfig(m_app.ProgramFolder());
-    bool found = false;
-    const QList<int> addresses = netConfig.ReadAddresses(&found);
-    if (found) {
+    m_nParamReadAddress = -1;
+    m_setWrongReadingTold.clear();
+    EndBringUp();
+    m_bScanBringUp = true;
+    // Blank lines, addresses outside 0 to 255, lines that are no instrument lines and repeated
+    // addresses are not scanned; the network check tells the user about them.
+    m_netConfig = CNetConfig(m_app.ProgramFolder()).Read();
+    if (m_netConfig.bFound) {
         m_trace.Note(QStringLiteral("NetConfig.ini found"));
-        for (int address : addresses)
+        for (int address : m_netConfig.aAddresses)
             AddCommand(address, PING);
     } else {
         m_trace.Note(QStringLiteral("NetConfig.ini not found --> check all address"));
@@ -833,10 +1165,18 @@ void CInstrLink::EndOfScan()
             QStringLiteral("Receiving parameters from all instrument.\r\nPlease wait..."));
     } else {
         m_ui.Message(QStringLiteral("No Instrument detected."), MsgIcon::Exclamation);
+        if (m_netConfig.nIgnored > 0)
+            m_ui.Message(QStringLiteral("WARNING: Lines of NetConfig.ini not used:\n%1")
+                             .arg(DescribeIgnoredLines(m_netConfig)),
+                         MsgIcon::Exclamation);
         m_port.Close();
+        EndBringUp();
     }
+    Q_EMIT ScanFinished(list.GetSize());
     for (int i = 0; i < list.GetSize(); ++i) {
         const int address = list.GetAt(i).GetAddressValue();
+        m_setBringUp.insert(address);
+        m_setAwaitingUserCode.insert(address);
         AddCommand(address, GET_INSTR_MODEL);
         AddCommand(address, GET_SERIAL_NUM);
         AddCommand(address, GET_PRINT_TYPE);
@@ -851,8 +1191,8 @@ void CInstrLink::NetworkCheckAndSave()
     CInstrList& list = m_app.m_aInstrStatus;
     CNetConfig netConfig(m_app.ProgramFolder());
     bool save = true;
-    bool readable = false;
-    const QStringList lines = netConfig.ReadLines(&readable);
+    const SNetConfigContent content = netConfig.Read();
+    const QStringList& lines = content.aLines;
     for (const QString& line : lines) {
         bool matched = false;
         for (int i = 0; i < list.GetSize() && !matched; ++i)
@@ -863,6 +1203,17 @@ void CInstrLink::NetworkCheckAndSave()
                                            "configuration?")
                                 .arg(line),
                             MsgIcon::Question);
+    }
+    // Told once a connection, and the file keeps those lines unless the user agrees. (An
+    // addition only appends its line: there is nothing to agree to.)
+    if (content.nIgnored > 0 && m_phase != LinkPhase::AddingInstrument) {
+        const bool agreed = m_ui.Ask(QStringLiteral("WARNING: different net configuration "
+                                                    "detected.\nLines of NetConfig.ini not "
+                                                    "used:\n%1\nDo you want save new "
+                                                    "configuration?")
+                                         .arg(DescribeIgnoredLines(content)),
+                                     MsgIcon::Question);
+        save = save && agreed;
     }
     if (list.GetSize() > lines.size() && !list.IsEmpty()) {
         m_ui.Message(QStringLiteral("WARNING: different net configuration detected.\nNew "
@@ -906,12 +1257,15 @@ void CInstrLink::StartUnitPass()
     m_nPollPos = 0;
     if (!m_app.m_aInstrStatus.IsEmpty())
         AddCommand(m_app.m_aInstrStatus.GetAt(0).GetAddressValue(), READ_CH_UM);
+    else
+        EndBringUp();
 }
 
 void CInstrLink::StartParameterRead(int address)
 {
     StartSendTimer(SEND_TICK_MS);
     m_phase = LinkPhase::ReadingParameters;
+    m_nParamReadAddress = address;
     m_ui.SetWaitText(QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
     QString model;
     const int index = m_app.m_aInstrStatus.FindByAddress(address);
@@ -986,6 +1340,8 @@ bool CInstrLink::Disconnect()
         ClearQueue();
         m_pCurrent = nullptr;
         m_pDetached.reset();
+        m_nParamReadAddress = -1;
+        EndBringUp();
         return true;
     }
     if (config.m_nConnMode == CONN_CLIENT) {
@@ -1011,9 +1367,28 @@ void CInstrLink::Autodetect()
     ConnectSerial();
 }
 
+bool CInstrLink::IsBeingAdded(int address) const
+{
+    if (m_app.m_aInstrStatus.FindByAddress(address) >= 0 || m_setBringUp.contains(address))
+        return true;
+    if (m_pCurrent && m_pCurrent->GetKind() == PING && m_pCurrent->GetAddress() == address)
+        return true;
+    return std::any_of(m_queue.begin(), m_queue.end(), [address](const auto& command) {
+        return command->GetKind() == PING && command->GetAddress() == address;
+    });
+}
+
 bool CInstrLink::AddInstrument(int address)
 {
-    if (address < 0 || address >= ADDRESS_COUNT || m_addressList.IsInUse(address)) {
+    if (m_bScanBringUp) {
+        // A PING of its own would end the scan early and its answer mix with the bring-up.
+        m_ui.Message(QStringLiteral("WARNING: The instruments are still being checked.\nPlease "
+                                    "add the instrument when the check has finished."),
+                     MsgIcon::Exclamation);
+        return false;
+    }
+    if (address < 0 || address >= ADDRESS_COUNT || m_addressList.IsInUse(address) ||
+        IsBeingAdded(address)) {
         m_ui.Message(
             QStringLiteral("WARNING: Address is already in used.Please select another address."),
             MsgIcon::Exclamation);
@@ -1022,6 +1397,36 @@ bool CInstrLink::AddInstrument(int address)
     m_phase = LinkPhase::AddingInstrument;
     AddCommand(address, PING);
     return true;
+}
+
+// The instrument that was at `index` of the list is gone: nothing more is sent to it, no
+// answer or time-out of its is waited for, and the cycle goes on with the instrument that took
+// its place.
+void CInstrLink::ForgetRemoved(int address, int index)
+{
+    QList<int> kinds = TakeQueuedFor(address, true);
+    if (m_pCurrent && m_pCurrent->GetAddress() == address) {
+        kinds.append(m_pCurrent->GetKind());
+        DropCurrent();
+        // No time-out for it, and a late answer of its must not pass for the next command's.
+        ResetReception();
+        m_bLineWanted = false;
+        m_nRetries = 0;
+        m_bMaySend = true;
+    }
+    const bool carried = kinds.contains(READ_CH) || kinds.contains(READ_CH_UM);
+    if (m_nPollPos > index || (m_nPollPos == index && carried))
+        --m_nPollPos;
+    if (m_nPollPos >= m_app.m_aInstrStatus.GetSize())
+        m_nPollPos = 0;
+    m_setBringUp.remove(address);
+    if (address == m_nParamReadAddress)
+        EndParameterRead();
+    if (kinds.contains(READ_CH))
+        QueueNextReading();
+    if (kinds.contains(READ_CH_UM))
+        AdvanceUnitPass();
+    UserCodeSettled(address);
 }
 
 bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
@@ -1044,6 +1449,7 @@ bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCod
             continue;
         delete record.m_pDisplayDlg;
         list.RemoveAt(i);
+        ForgetRemoved(record.GetAddressValue(), i);
         break;
     }
     Q_EMIT InstrumentRowRemoved(address);

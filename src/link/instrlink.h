@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -120,9 +121,12 @@ public:
     void StartParameterRead(int address);
 
     // --- instrument list editing (add/remove dialogs) ---
-    // Refuses an address in use with the warning; otherwise queues PING in phase
-    // AddingInstrument. True when the dialog may close.
+    // Refuses an address in use or being added, and any addition while the scan and its
+    // bring-up run, with a warning; otherwise queues PING in phase AddingInstrument. True when
+    // the dialog may close.
     bool AddInstrument(int address);
+    // False from Connect until the scan's bring-up and unit pass are over.
+    bool CanAddInstrument() const { return m_bConnected && !m_bScanBringUp; }
     // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
     // selected) is refused. Asks for confirmation; true when removed (the dialog closes).
     bool RemoveInstrument(const QString& address, const QString& userCode, const QString& serial);
@@ -175,6 +179,10 @@ Q_SIGNALS:
     void BusyChanged(bool busy);
     // The serial port went away while connected (after the message was shown).
     void PortLost();
+    // The scan is over with this many instruments found (none: the port is closed again).
+    void ScanFinished(int instruments);
+    // The scan's bring-up and unit pass are over: the reading cycle runs.
+    void BringUpFinished();
 
 private:
     CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
@@ -183,10 +191,29 @@ private:
     // Send tick, reply time-out and reply entry.
     void OnSendTick();
     void OnReplyTimeout();
+    void OnBadReply(const QString& what);
+    void ResetReception();
+    void RetryOrGiveUp(bool bTimeout);
+    int RetriesFor(const CCommand& command) const;
+    void AfterAbandon(int kind, int address, bool bSilent);
+    void ReadingFailed(int address);
+    QList<int> TakeQueuedFor(int address, bool bCarriersToo);
+    void BringUpFailed(int address);
+    void UserCodeSettled(int address);
+    void BringUpWindow(int index);
+    bool AdvanceUnitPass();
+    void EndBringUp();
+    void EndParameterRead();
+    void ForgetRemoved(int address, int index);
+    bool IsBeingAdded(int address) const;
+    void PrefillFromNetConfig(CInstrStatus& record) const;
     void SendCommand(const QByteArray& frame);
     void OnPortReadyRead();
     void OnPortLost(const QString& reason);
     void CollectBytes();
+    void OnLineBufferFull();
+    QString InstrumentNote(int address) const;
+    void EndLineBufferFull();
     void OnSerialLine();
     void QueueNextReading();
     void Completion();
@@ -222,6 +249,10 @@ private:
     void SetConnectingText(const QString& text);
     void SetConnectedFlag(bool connected);
     void TakeOffline(int index);
+    // The setup dialog's settings: their end, and their loss when the instrument goes silent.
+    static bool IsSettingKind(int kind);
+    void EndSettingWrite();
+    void AbandonSettings();
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
     CProgramState& m_app;
@@ -249,6 +280,26 @@ private:
     QByteArray m_pending;
     QByteArray m_lastLine;
     bool m_bLinePosted = false;
+    // The line in collection ran over the buffer: the rest of it up to its line end is thrown
+    // away and the reply counts as a bad one.
+    bool m_bLineCut = false;
+    // Bring-up: instruments whose bring-up runs, and those whose user-code answer is still to
+    // come; the scan's bring-up lasts until the end of its unit pass.
+    QSet<int> m_setBringUp;
+    QSet<int> m_setAwaitingUserCode;
+    bool m_bScanBringUp = false;
+    // The instrument whose parameters are being read for the setup dialog, -1 for none.
+    int m_nParamReadAddress = -1;
+    // Instruments told of a wrong status to their reading, until they send a good one.
+    QSet<int> m_setWrongReadingTold;
+    // NetConfig.ini as the scan read it.
+    SNetConfigContent m_netConfig;
+    // NUL bytes dropped from the line being collected, and from the last line.
+    int m_nLineNuls = 0;
+    int m_nLastLineNuls = 0;
+    // A buffer-full episode: from the first overflow to the next line end.
+    bool m_bBufferFull = false;
+    qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
     std::unique_ptr<ITimer> m_pSendTimer;
     std::unique_ptr<ITimer> m_pReplyTimer;

@@ -3,7 +3,9 @@
 #include "base/textfile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray CLinkTrace::TimeStamp()
 {
@@ -38,8 +40,21 @@ void CLinkTrace::Timeout(const QString& message)
     Append(TimeStamp() + ' ' + "Timeout: " + ' ' + message.toLatin1() + "\r\n");
 }
 
+QString CLinkTrace::OldPath() const
+{
+    const QFileInfo info(m_strPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".1.") + info.suffix());
+}
+
 void CLinkTrace::Append(const QByteArray& bytes)
 {
-    if (!m_strPath.isEmpty())
-        AppendToFile(m_strPath, bytes);
+    if (m_strPath.isEmpty())
+        return;
+    // Rotated between lines, so both files hold whole lines only.
+    if (QFileInfo(m_strPath).size() + bytes.size() > m_nRotateBytes) {
+        const QString old = OldPath();
+        QFile::remove(old);
+        QFile::rename(m_strPath, old);
+    }
+    AppendToFile(m_strPath, bytes);
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -243,7 +244,8 @@ void CDisplayInstr::Update()
     if (m_bAlertPending)
         FlashLed();
     if (m_bRecording) {
-        // An error box runs a modal loop; the instrument may be removed before it returns.
+        // Should the user interface run a loop inside a message, the instrument may be
+        // removed before it returns.
         const QPointer<CDisplayInstr> self(this);
         AppendRecord();
         if (!self)
@@ -370,16 +372,47 @@ void CDisplayInstr::StartRecording()
         file.close();
         ok = ok && file.error() == QFile::NoError;
     }
+    m_bRecordFailing = false;
+    m_nRecordLost = 0;
     if (!ok)
-        Report(QStringLiteral("ERROR: Unable to open recording file."), MsgIcon::Error);
+        ReportRecordFailure();
+}
+
+QString CDisplayInstr::RecordNote() const
+{
+    return QString::asprintf("\n\nInstrument: %s (addr: %.3d)\nFile: %s",
+                             qUtf8Printable(m_strUserCode), m_nAddress,
+                             qUtf8Printable(QDir::toNativeSeparators(GetRecordPath())));
+}
+
+void CDisplayInstr::ReportRecordFailure()
+{
+    // Told once per recording: the box must not come again at every reading while the disk
+    // is full or the folder read-only. It is told again once writing has worked meanwhile.
+    if (m_bRecordFailing)
+        return;
+    m_bRecordFailing = true;
+    Report(QStringLiteral("ERROR: Unable to open recording file.") + RecordNote() +
+               QStringLiteral("\n\nReadings are not stored until the file can be written."),
+           MsgIcon::Error);
 }
 
 void CDisplayInstr::AppendRecord()
 {
     const QString line =
         RecordDataLine(Now(), m_strTemp, m_strHum, m_strDew, m_strPress, m_strSpeed);
-    if (!AppendTextModeLine(GetRecordPath(), line))
-        Report(QStringLiteral("ERROR: Unable to open recording file."), MsgIcon::Error);
+    if (!AppendTextModeLine(GetRecordPath(), line)) {
+        ++m_nRecordLost;
+        ReportRecordFailure();
+        return;
+    }
+    if (!m_bRecordFailing)
+        return;
+    m_bRecordFailing = false;
+    const int lost = std::exchange(m_nRecordLost, 0);
+    Report(QStringLiteral("The recording file can be written again.") + RecordNote() +
+               QStringLiteral("\n\n%1 reading(s) could not be stored.").arg(lost),
+           MsgIcon::Information);
 }
 
 void CDisplayInstr::StopRecording()

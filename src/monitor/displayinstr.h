@@ -151,6 +151,9 @@ private:
     void StartRecording();
     void StopRecording();
     void AppendRecord();
+    void ReportRecordFailure();
+    // The instrument and the file, for the recording messages.
+    QString RecordNote() const;
     QDateTime Now() const;
     void Report(const QString& text, MsgIcon icon) const;
 
@@ -160,6 +163,9 @@ private:
     QTimer m_watchdog;
     QTimer m_ledTimer;
     IUserInterface* m_pUi = nullptr;
+    // The recording file could not be written; readings lost since.
+    bool m_bRecordFailing = false;
+    int m_nRecordLost = 0;
     QString m_strProgramFolder;
     std::function<QDateTime()> m_fnClock;
 };

@@ -14,6 +14,17 @@
 // Pixel coordinates are clamped to this magnitude: a point far outside the view (a huge or
 // very negative reading) must still become a valid line end instead of overflowing an int.
 inline constexpr double CHART_PIXEL_LIMIT = 1.0e6;
+// Plotted values are clamped to this magnitude: far beyond any plotted reading, and still
+// within what the int range notifications and the pixel maths can take.
+inline constexpr double CHART_VALUE_LIMIT = 1.0e8;
+
+// A chart coordinate as an int for the range notifications, clamped to the int range.
+inline int ChartNotifiedInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int(std::trunc(std::clamp(value, -2147483648.0, 2147483647.0)));
+}
 
 template <class T> struct SChartSeries
 {
@@ -142,8 +153,9 @@ public:
     void AddPoint(int id, T x, T y)
     {
         SChartSeries<T>* series = FindSeries(id);
-        if (!series)
+        if (!series || !(y == y))
             return;
+        y = T(std::clamp(double(y), -CHART_VALUE_LIMIT, CHART_VALUE_LIMIT));
         bool changed = false;
         if (AllSeriesEmpty()) {
             m_fYMax = m_fYMin = y;
@@ -193,19 +205,26 @@ public:
             UpdateScrollBar();
     }
 
-    // Drops the oldest points beyond m_nMaxPoints; the vertical scale is left as it is.
+    // Drops the oldest points beyond m_nMaxPoints. When a dropped point held an end of the
+    // vertical scale, the scale shrinks to the points kept: one outlier (a reading far out
+    // of range, a while in another unit) stretches it only while it is in the history.
     bool Trim()
     {
         if (m_nMaxPoints <= 0)
             return false;
         bool removed = false;
+        bool rescale = false;
         for (auto& entry : m_mapSeries) {
             auto& points = entry.second.m_mapPoints;
             while (int(points.size()) > m_nMaxPoints) {
+                const T y = points.begin()->second;
+                rescale = rescale || y >= m_fYMax || y <= m_fYMin;
                 points.erase(points.begin());
                 removed = true;
             }
         }
+        if (rescale)
+            RescaleToKeptPoints();
         if (removed) {
             bool any = false;
             T smallest{};
@@ -275,9 +294,9 @@ public:
     {
         if (!m_bNotify)
             return;
-        Q_EMIT XRangeNotified(int(std::trunc(double(m_fXStart))),
-                              int(std::trunc(double(m_fXStart) + double(m_fXWidth))));
-        Q_EMIT YRangeNotified(int(std::trunc(double(m_fYMin))), int(std::trunc(double(m_fYMax))));
+        Q_EMIT XRangeNotified(ChartNotifiedInt(double(m_fXStart)),
+                              ChartNotifiedInt(double(m_fXStart) + double(m_fXWidth)));
+        Q_EMIT YRangeNotified(ChartNotifiedInt(double(m_fYMin)), ChartNotifiedInt(double(m_fYMax)));
     }
 
     const SChartSeries<T>* GetSeries(int id) const
@@ -313,6 +332,27 @@ private:
     {
         auto it = m_mapSeries.find(id);
         return it == m_mapSeries.end() ? nullptr : &it->second;
+    }
+
+    void RescaleToKeptPoints()
+    {
+        bool any = false;
+        T top{};
+        T bottom{};
+        for (const auto& entry : m_mapSeries) {
+            for (const auto& point : entry.second.m_mapPoints) {
+                if (!any || point.second > top)
+                    top = point.second;
+                if (!any || point.second < bottom)
+                    bottom = point.second;
+                any = true;
+            }
+        }
+        if (!any || (top == m_fYMax && bottom == m_fYMin))
+            return;
+        m_fYMax = top;
+        m_fYMin = bottom;
+        NotifyRanges();
     }
 
     bool AllSeriesEmpty() const

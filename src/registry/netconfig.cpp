@@ -7,7 +7,58 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <array>
 #include <cstdio>
+
+namespace {
+// Calls fn(line, ended) for every line as a text-mode reader sees it (CR LF read as LF), the
+// line end taken off; `ended` is false for a last line without a line end. Whole lines, however
+// long: a line cut in two would read its tail as a line of its own.
+template <typename Fn> void ForEachLine(const QByteArray& all, Fn fn)
+{
+    qsizetype from = 0;
+    while (from < all.size()) {
+        qsizetype next = all.indexOf('\n', from);
+        const bool ended = next >= 0;
+        if (!ended)
+            next = all.size();
+        qsizetype end = next;
+        if (ended && end > from && all.at(end - 1) == '\r')
+            --end;
+        fn(all.sliced(from, end - from), ended);
+        from = next + 1;
+    }
+}
+
+bool IsBlank(const QByteArray& line)
+{
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\v' && c != '\f')
+            return false;
+    return true;
+}
+
+// The address of a line that starts "ADDR=" and one to three decimal digits, 0 to 255; -1
+// with the reason otherwise.
+int ParseLineAddress(const QByteArray& line, QString* pReason)
+{
+    if (!line.startsWith("ADDR=")) {
+        *pReason = QStringLiteral("not an instrument line");
+        return -1;
+    }
+    int value = 0;
+    int digits = 0;
+    for (qsizetype i = 5; i < line.size() && line.at(i) >= '0' && line.at(i) <= '9'; ++i) {
+        if (++digits <= 3)
+            value = value * 10 + (line.at(i) - '0');
+    }
+    if (digits == 0 || digits > 3 || value >= ADDRESS_COUNT) {
+        *pReason = QStringLiteral("address not from 0 to 255");
+        return -1;
+    }
+    return value;
+}
+} // namespace
 
 QString NetLine(const QString& address, const QString& userCode, const QString& serial)
 {
@@ -22,6 +73,17 @@ QString NetLine(const CInstrStatus& record)
 int NetLineAddress(const QString& line)
 {
     return LeadingInt(line.mid(5, 3));
+}
+
+bool ParseNetLine(const QString& line, QString* pUserCode, QString* pSerial)
+{
+    const QString text = line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line;
+    const qsizetype serialAt = text.lastIndexOf(QLatin1String(";SERIAL="));
+    if (text.mid(8, 6) != QLatin1String(";USER=") || serialAt < 14)
+        return false;
+    *pUserCode = text.mid(14, serialAt - 14);
+    *pSerial = text.mid(serialAt + 8);
+    return true;
 }
 
 CNetConfig::CNetConfig(const QString& programFolder) : m_strFolder(programFolder)
@@ -51,28 +113,60 @@ QStringList CNetConfig::ReadLines(bool* pOk) const
     }
     if (pOk)
         *pOk = true;
-    QByteArray all = file.readAll();
-    all.replace("\r\n", "\n");
-    QByteArray piece;
-    for (char c : all) {
-        piece += c;
-        if (c == '\n' || piece.size() >= NETCONFIG_LINE_LIMIT) {
-            lines.append(QString::fromLatin1(piece));
-            piece.clear();
-        }
-    }
-    if (!piece.isEmpty())
-        lines.append(QString::fromLatin1(piece));
+    ForEachLine(file.readAll(), [&lines](const QByteArray& line, bool ended) {
+        lines.append(QString::fromLatin1(line) + (ended ? QStringLiteral("\n") : QString()));
+    });
     return lines;
 }
 
-QList<int> CNetConfig::ReadAddresses(bool* pOk) const
+SNetConfigContent CNetConfig::Read() const
 {
-    QList<int> addresses;
-    const QStringList lines = ReadLines(pOk);
-    for (const QString& line : lines)
-        addresses.append(NetLineAddress(line));
-    return addresses;
+    SNetConfigContent content;
+    QFile file(FilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return content;
+    content.bFound = true;
+    std::array<int, ADDRESS_COUNT> firstLine{}; // line number of each address, 0 for none
+    int number = 0;
+    ForEachLine(file.readAll(), [&](const QByteArray& line, bool) {
+        ++number;
+        if (IsBlank(line))
+            return;
+        QString reason;
+        const int address = ParseLineAddress(line, &reason);
+        if (address >= 0 && firstLine[address] != 0)
+            reason = QStringLiteral("address already on line %1").arg(firstLine[address]);
+        if (reason.isEmpty()) {
+            firstLine[address] = number;
+            // The line end is no part of what the line says: a last line without one still
+            // matches the line written for its instrument.
+            content.aLines.append(QString::fromLatin1(line) + QLatin1Char('\n'));
+            content.aAddresses.append(address);
+            return;
+        }
+        if (content.aIgnored.size() < NETCONFIG_IGNORED_SHOWN)
+            content.aIgnored.append({number, QString::fromLatin1(line), reason});
+        ++content.nIgnored;
+    });
+    return content;
+}
+
+QString DescribeIgnoredLines(const SNetConfigContent& content)
+{
+    constexpr int kShownCharacters = 60;
+    QStringList described;
+    for (const SIgnoredNetLine& ignored : content.aIgnored) {
+        QString line = ignored.strLine;
+        if (line.size() > kShownCharacters)
+            line = line.left(kShownCharacters) + QLatin1String("...");
+        described.append(QStringLiteral("line %1: %2 (%3)")
+                             .arg(ignored.nLineNumber)
+                             .arg(line, ignored.strReason));
+    }
+    if (content.nIgnored > content.aIgnored.size())
+        described.append(
+            QStringLiteral("... and %1 more").arg(content.nIgnored - content.aIgnored.size()));
+    return described.join(QLatin1Char('\n'));
 }
 
 QByteArray CNetConfig::ToDisk(const QString& text)
@@ -114,12 +208,12 @@ bool CNetConfig::RemoveAddress(int address) const
     QFile tmp(tmpPath);
     if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    source.close();
     bool ok = true;
-    const QStringList lines = ReadLines(&ok);
-    for (const QString& line : lines)
-        if (NetLineAddress(line) != address)
-            ok = ok && tmp.write(ToDisk(line)) >= 0;
+    ForEachLine(source.readAll(), [&](const QByteArray& line, bool ended) {
+        if (NetLineAddress(QString::fromLatin1(line.left(8))) != address)
+            ok = ok && tmp.write(line + (ended ? "\r\n" : "")) >= 0;
+    });
+    source.close();
     ok = ok && tmp.flush();
     tmp.close();
     if (!ok || tmp.error() != QFile::NoError) {

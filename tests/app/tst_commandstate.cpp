@@ -52,6 +52,9 @@ void tst_CommandState::enableRulesFollowTheConnection_data()
     QTest::newRow("client") << State(true, 1, false) << "01001100";
     QTest::newRow("client, server mode left set") << State(true, 1, true) << "01001100";
     QTest::newRow("modem") << State(true, 2, false) << "01001000";
+    SCommandState checking = State(true, 0, false);
+    checking.bBusChecking = true;
+    QTest::newRow("serial, scan and bring-up still running") << checking << "01011000";
 }
 
 void tst_CommandState::enableRulesFollowTheConnection()

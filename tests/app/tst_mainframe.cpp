@@ -7,10 +7,13 @@
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/serialport.h"
+#include "logging/instrloggerdlg.h"
+#include "logging/instrloggersetupdlg.h"
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 
+#include <QLabel>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -88,6 +91,7 @@ private Q_SLOTS:
     void missingHandbookAndLicenceAreNamed_data();
     void missingHandbookAndLicenceAreNamed();
     void exitAnsweredNoKeepsTheProgramConnected();
+    void dataLoggerRunsUntilDisconnectIsConfirmed();
     void customizePlantChecksTheFileAndShowsItOnApply();
     void fileOpenDispatchesByExtension();
     void doubleClickKeepsTheInstrumentWindowInTheView();
@@ -97,6 +101,7 @@ private Q_SLOTS:
     void connectionSetupRadiosSwitchTheControls();
     void connectionSetupChecksWhatIsTyped_data();
     void connectionSetupChecksWhatIsTyped();
+    void connectionSetupShowsTheDeviceOfEachPort();
     void connectionPaneShowsLongTextsWhole();
 
 private:
@@ -166,11 +171,12 @@ void tst_MainFrame::serialConnectAndDisconnect_data()
 {
     QTest::addColumn<bool>("serverMode");
     QTest::addColumn<QString>("title");
+    // Connected while the scan still runs: Add Instr. waits for its end.
     QTest::addColumn<QString>("connectedStates");
     QTest::newRow("serial") << false << "Stratovue"
-                            << "01111000";
+                            << "01011000";
     QTest::newRow("serial with server mode") << true << "Stratovue - SERVER -"
-                                             << "01111110";
+                                             << "01011110";
 }
 
 void tst_MainFrame::serialConnectAndDisconnect()
@@ -184,15 +190,10 @@ void tst_MainFrame::serialConnectAndDisconnect()
 
     m_pFrame->Action(ID_CONNECT)->trigger();
     QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
     QCOMPARE(RuledStates(*m_pFrame), connectedStates);
-    // Until the server is built, choosing server mode says so.
-    QCOMPARE(m_pUi->m_aMessages.size(), serverMode ? 1 : 0);
-    if (serverMode)
-        QVERIFY(m_pUi->m_aMessages.first().startsWith("Server mode is not available"));
-
     m_pUi->m_bAnswer = true;
     m_pFrame->Action(ID_DISCONNECT)->trigger();
     QVERIFY(m_pUi->m_aQuestions.contains("Confirm disconnection ?"));
@@ -207,15 +208,7 @@ void tst_MainFrame::clientConnectAndDisconnect()
     m_pApp->m_connConfig.m_nConnMode = 1;
     m_pApp->m_connConfig.m_strIpAddress = "plantpc";
     m_pApp->m_connConfig.m_nIpPort = 5000;
-    // Until the client is built, Connect says so instead of only changing the title.
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QCOMPARE(m_pUi->m_aMessages.size(), 1);
-    QVERIFY(m_pUi->m_aMessages.first().startsWith("Watching another Stratovue over the network is "
-                                                  "not available"));
-    QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue"));
-    QVERIFY(!m_pFrame->Link().IsConnected());
-
-    m_pFrame->Link().Connect();
     QCOMPARE(m_pFrame->windowTitle(), QString("Stratovue - CLIENT -"));
     // The server's greeting is what connects a client.
     m_pFrame->Link().SetConnected(true);
@@ -269,7 +262,7 @@ void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup()
     QCOMPARE(FileLines(path).mid(0, 3),
              (QStringList{"CONN_MODE=0", "COM_PORT=1", "COM_BAUDRATE=9600"}));
     QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 ("));
 }
 
 void tst_MainFrame::exitWhileRecordingOffersToSaveTheData()
@@ -343,11 +336,56 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     QCOMPARE(m_pUi->m_aQuestions.last(), QString("Confirm Exit?"));
     QVERIFY(m_pFrame->isVisible());
     QVERIFY(m_pFrame->Link().IsConnected());
-    QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Connected to COM1 9600 8,N,1"));
+    QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
 
     m_pUi->m_bAnswer = true;
     QVERIFY(m_pFrame->close());
     QVERIFY(!m_pFrame->Link().IsConnected());
+}
+
+void tst_MainFrame::dataLoggerRunsUntilDisconnectIsConfirmed()
+{
+    m_pFrame->Action(ID_CONNECT)->trigger();
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
+    QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
+
+    const QString path = m_pDir->filePath("Night.ldn");
+    m_pUi->m_aFiles = {path};
+    bool filled = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* setup = qobject_cast<CInstrLoggerSetupDlg*>(QApplication::activeModalWidget());
+        if (!setup)
+            return;
+        setup->Check(0)->click();
+        setup->BrowseButton()->click();
+        setup->StopDate()->setDate(setup->StopDate()->date().addDays(1));
+        filled = true;
+        setup->accept();
+    });
+    m_pFrame->Action(ID_DATALOGGER)->trigger();
+    QVERIFY(filled);
+    auto* logger = m_pFrame->findChild<CInstrLoggerDlg*>();
+    QVERIFY(logger && logger->isVisible() && logger->IsRunning());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!m_pFrame->Action(ID_DATALOGGER)->isEnabled());
+
+    // "Confirm disconnection ?" Yes, "Confirm stop logging ?" No: still connected and logging.
+    m_pUi->m_aAnswers = {true, false};
+    m_pFrame->Action(ID_DISCONNECT)->trigger();
+    QCOMPARE(m_pUi->m_aQuestions.last(), QString("WARNING: Confirm stop logging ?"));
+    QVERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(logger->IsRunning());
+    m_pUi->m_aAnswers = {true, true};
+    m_pFrame->Action(ID_DISCONNECT)->trigger();
+    QVERIFY(!m_pFrame->Link().IsConnected());
+    QVERIFY(!logger->IsRunning());
+
+    // Closing the window makes the command available again (once connected).
+    logger->close();
+    QTRY_VERIFY(!m_pFrame->findChild<CInstrLoggerDlg*>());
+    m_pFrame->Action(ID_CONNECT)->trigger();
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
+    QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
 }
 
 void tst_MainFrame::customizePlantChecksTheFileAndShowsItOnApply()
@@ -419,12 +457,22 @@ void tst_MainFrame::fileOpenDispatchesByExtension()
     QVERIFY(m_pFrame->RecentFiles().isEmpty());
     m_pUi->m_aMessages.clear();
 
-    // A recording goes to its viewer and joins the four recent files.
+    // A recording goes to its viewer and joins the four recent files. The files do not exist:
+    // each viewer says so once and is closed again as a user would.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(10);
     for (const char* name : {"a.idn", "b.ldn", "c.idn", "d.idn", "e.ldn"}) {
         m_pUi->m_strChosenFile = m_pDir->filePath(name);
         m_pFrame->Action(ID_FILE_OPEN)->trigger();
     }
+    closer.stop();
     QCOMPARE(m_pUi->m_aMessages.size(), 5);
+    QCOMPARE(m_pUi->m_aMessages.first(), QString("ERROR: Unable to open selected file"));
+    QCOMPARE(m_pUi->m_aMessages.at(1), QString("ERROR: unable to open LogInstr file."));
     const QStringList recent = m_pFrame->RecentFiles();
     QCOMPARE(recent.size(), 4);
     QCOMPARE(QFileInfo(recent.first()).fileName(), QString("e.ldn"));
@@ -651,6 +699,17 @@ void tst_MainFrame::connectionSetupChecksWhatIsTyped()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), stored);
     }
+}
+
+void tst_MainFrame::connectionSetupShowsTheDeviceOfEachPort()
+{
+    WriteFile(m_pDir->filePath("Connection.ini"), "CONN_MODE=0\r\nCOM_PORT=2\r\n");
+    m_pApp->m_settings.m_mapComDevices.insert(2, "/dev/ttyUSB0");
+    CConnectSetupDlg dlg(*m_pApp, *m_pUi, false);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyUSB0"));
+    QCOMPARE(dlg.PortCombo()->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyUSB0"));
+    dlg.PortCombo()->setCurrentIndex(2);
+    QCOMPARE(dlg.DeviceLabel()->text(), QString("Device: /dev/ttyS2"));
 }
 
 void tst_MainFrame::connectionPaneShowsLongTextsWhole()

@@ -135,6 +135,18 @@ void tst_Settings::connectionSettingsRoundTrip()
     QCOMPARE(back.m_nComBaudRate, 1200);
     QCOMPARE(back.m_strIpAddress, QString("plant-pc"));
     QCOMPARE(back.m_bServerMode, true);
+
+    // The longest host name there can be comes back whole, and nothing of it is read as a
+    // line of its own.
+    const QString longest =
+        QString(63, 'a') + "." + QString(63, 'b') + "." + QString(63, 'c') + "." + QString(61, 'd');
+    QCOMPARE(longest.size(), 253);
+    c.m_strIpAddress = longest;
+    c.m_nIpPort = 7;
+    QVERIFY(c.Write(dir.filePath("Connection.ini")));
+    QVERIFY(back.Read(dir.filePath("Connection.ini")));
+    QCOMPARE(back.m_strIpAddress, longest);
+    QCOMPARE(back.m_nIpPort, 7);
 }
 
 void tst_Settings::connectionSettingsReadValuesAtFixedPositions()

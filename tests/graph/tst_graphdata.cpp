@@ -1,6 +1,7 @@
 #include "graph/graphdata.h"
 #include "graph/pointlistmodel.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void pointsCostSixteenBytes();
     void pointListFollowsChosenSeries();
     void pointListIgnoresChangesWhileUpdatingOff();
+    void nanStaysOutOfTheBounds();
+    void summaryFollowsEveryChange();
 };
 
 void TestGraphData::sortedInsertionAndDuplicates_data()
@@ -305,6 +308,96 @@ void TestGraphData::pointListIgnoresChangesWhileUpdatingOff()
     QCOMPARE(model.rowCount(), 5);
     model.SetDeferred(false);
     QCOMPARE(model.rowCount(), 6);
+    // Shown while its updating is off, the bar keeps its rows until updating comes back on.
+    model.SetDeferred(true);
+    data.Notify(GN_UPDATING_OFF, -1, -1, false);
+    data.AddPoint(0, 10, 10, false);
+    data.Notify(GN_REDRAW, -1, 1, true);
+    QSignalSpy spyReset(&model, &QAbstractItemModel::modelReset);
+    model.SetDeferred(false);
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(spyReset.count(), 0);
+    data.Notify(GN_UPDATING_ON, -1, -1, false);
+    QCOMPARE(model.rowCount(), 7);
+}
+
+void TestGraphData::nanStaysOutOfTheBounds()
+{
+    CGraphData data(2);
+    data.AddGraph(0, "s", false, true, false);
+    data.AddGraph(0, "nan only", false, true, false);
+    CGraphProps* pGraph = data.GetGraph(0);
+    data.AddPoint(0, 0, qQNaN(), false);
+    QVERIFY(!pGraph->HasBounds());
+    data.AddPoint(1, 0, qQNaN(), false);
+    double x1, x2, y1, y2;
+    QVERIFY(!data.GetDataBounds(x1, x2, y1, y2));
+    data.AddPoint(0, 1, 5, false);
+    data.AddPoint(0, 2, qQNaN(), false);
+    data.AddPoint(0, 3, -999, false);
+    data.AddPoint(0, 4, qInf(), false);
+    // A NaN x cannot be placed: it goes to the end and the series is no longer drawn by halving.
+    data.AddPoint(0, qQNaN(), 1, false);
+    QCOMPARE(pGraph->GetSize(), 6);
+    QVERIFY(!pGraph->IsOrdered());
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    QCOMPARE(x1, 1.0);
+    QCOMPARE(x2, 3.0);
+    QCOMPARE(y1, -999.0);
+    QCOMPARE(y2, 5.0);
+    // Removing a real point recomputes the bounds from the rest, NaN still left out.
+    data.RemovePoint(0, 3, false); // (3, -999)
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    QCOMPARE(y1, 5.0);
+    QCOMPARE(x2, 1.0);
+    // The value summary leaves NaN and infinity out as well: (0, NaN) (1, 5) (2, NaN) (4, inf).
+    const SYRange r = pGraph->GetSummary().Range(pGraph->GetData(), 0, 4);
+    QCOMPARE(r.dLow, 5.0);
+    QCOMPARE(r.dHigh, 5.0);
+}
+
+void TestGraphData::summaryFollowsEveryChange()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "s", false, true, true);
+    CGraphProps* pGraph = data.GetGraph(0);
+    QRandomGenerator rng(7);
+    auto check = [&] {
+        const SGraphPoint* p = pGraph->GetData();
+        const CPointSummary& summary = pGraph->GetSummary();
+        for (int n = 0; n < 200; ++n) {
+            const int a = int(rng.bounded(pGraph->GetSize()));
+            const int b = a + int(rng.bounded(pGraph->GetSize() - a + 1));
+            SYRange expected = EmptyYRange();
+            for (int i = a; i < b; ++i)
+                WidenYRange(expected, p[i].y);
+            const SYRange got = summary.Range(p, a, b);
+            QCOMPARE(got.IsEmpty(), expected.IsEmpty());
+            if (!expected.IsEmpty()) {
+                QCOMPARE(got.dLow, expected.dLow);
+                QCOMPARE(got.dHigh, expected.dHigh);
+            }
+        }
+    };
+    for (int i = 0; i < 6000; ++i)
+        data.AddPoint(0, i, rng.bounded(100.0), false);
+    check();
+    for (int i = 0; i < 1000; ++i) // appended after a read
+        data.AddPoint(0, 6000 + i, i % 500 == 0 ? qQNaN() : rng.bounded(100.0), false);
+    check();
+    data.AddPoint(0, -1, 1000, false); // at the front: everything after it moves
+    data.AddPoint(0, 777.5, -1000, false);
+    data.SetPoint(0, 4321, 4320, 5000, false);
+    data.RemovePoint(0, 5, false);
+    check();
+    while (pGraph->GetSize() > 10) // shrinking to below one block
+        data.RemovePoint(0, pGraph->GetSize() - 1, false);
+    check();
+    // About a byte a point: a small part of the 16 the points take.
+    data.ClearPoints(0, false);
+    for (int i = 0; i < 100000; ++i)
+        data.AddPoint(0, i, i % 7, false);
+    QVERIFY(pGraph->GetSummary().GetBytes() <= qsizetype(pGraph->GetSize()) * 16 / 10);
 }
 
 QTEST_GUILESS_MAIN(TestGraphData)

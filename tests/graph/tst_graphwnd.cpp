@@ -2,20 +2,25 @@
 #include "graph/graphpaint.h"
 #include "graph/graphpanel.h"
 #include "graph/graphpropsheet.h"
+#include "graph/graphtimeformat.h"
 #include "graph/graphviewstate.h"
 #include "graph/graphwnd.h"
 #include "graph/pointviewbar.h"
+#include "graph/ruler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -44,6 +49,26 @@ void MoveMouse(QWidget* pWidget, const QPoint& pt)
     QCoreApplication::sendEvent(pWidget, &event);
 }
 
+// A long log's time column: one row a minute, made up on demand.
+class CMinuteTable : public QAbstractTableModel
+{
+public:
+    explicit CMinuteTable(int nRows) : m_nRows(nRows) {}
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return m_nRows; }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 6; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() != 0)
+            return QVariant();
+        return QDateTime(QDate(2026, 1, 1), QTime(0, 0))
+            .addSecs(qint64(index.row()) * 60)
+            .toString(QStringLiteral("yyyy/MM/dd HH:mm:00"));
+    }
+
+private:
+    int m_nRows;
+};
+
 int CountColor(const QImage& img, QRgb rgb)
 {
     int n = 0;
@@ -60,6 +85,8 @@ class TestGraphWnd : public QObject
 private Q_SLOTS:
     void reducedDrawingMatchesEveryPoint_data();
     void reducedDrawingMatchesEveryPoint();
+    void summaryDrawingMatchesEveryPoint_data();
+    void summaryDrawingMatchesEveryPoint();
     void gridOnlyWithAxisLines();
     void marksOnlyLeavesOutTheLines();
     void newLastPointDrawsOneMoreSegment();
@@ -67,10 +94,16 @@ private Q_SLOTS:
     void zoomRectangleZoomsInAndOutFits();
     void ctrlDragPans();
     void tooltipEveryFourthMove();
+    void twoGraphsFollowOneTimeFormat();
     void legendAlwaysListsFiveChannels_data();
     void legendAlwaysListsFiveChannels();
+    void legendNamesDoNotOverlapOnAPdfPage_data();
+    void legendNamesDoNotOverlapOnAPdfPage();
     void renderFitsAnyDevice();
+    void highDpiPanelDrawnAtDeviceResolution();
     void xTimeLabelStopsShortOfTheCaption();
+    void zoomedTimeAxisKeepsItsLabels_data();
+    void zoomedTimeAxisKeepsItsLabels();
     void yCaptionStandsApartFromTheNumbers();
     void pointsBarListsSeries();
     void propertiesSheetAppliesAllPagesOnOk();
@@ -127,6 +160,110 @@ void TestGraphWnd::reducedDrawingMatchesEveryPoint()
     const QImage imgEvery = PaintedPanel(data, view, size, false);
     QVERIFY(CountColor(imgReduced, qRgb(255, 255, 255)) < size.width() * size.height());
     QCOMPARE(imgReduced, imgEvery);
+}
+
+// A long log as the summaries see it: a wandering value with a day cycle, status texts read
+// as -999, damaged cells (single NaN and a run of them); the second series jumps between two
+// levels, so that its columns hold rows no mark covers.
+const CGraphData& LongLog()
+{
+    static CGraphData* s_pData = [] {
+        auto* pData = new CGraphData(4);
+        QRandomGenerator rng(99);
+        for (int s = 0; s < 2; ++s) {
+            const int nSlot =
+                pData->AddGraph(MakeGraphRgb(200 * s, 40, 255 - 200 * s), "s", false, true, false);
+            double y = 20;
+            for (int i = 0; i < 90000; ++i) {
+                y += rng.bounded(0.2) - 0.1;
+                double v = s == 0 ? y + 5 * std::sin(i * 2 * M_PI / 1440)
+                                  : 20 + ((i / 3) % 2 ? 0.8 : 0) + rng.bounded(0.1);
+                if (i % 4999 == 17)
+                    v = -999;
+                if (i % 7001 == 5 || (i >= 30000 && i < 30300))
+                    v = qQNaN();
+                pData->AddPoint(nSlot, i, v, false);
+            }
+        }
+        return pData;
+    }();
+    return *s_pData;
+}
+
+void TestGraphWnd::summaryDrawingMatchesEveryPoint_data()
+{
+    QTest::addColumn<quint32>("nFlags");
+    QTest::addColumn<double>("dXFrom");
+    QTest::addColumn<double>("dXTo");
+    QTest::addColumn<bool>("bCutY"); // y range through the middle of the values, spikes off it
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("nDpi");
+    const quint32 MARKS = GF_POINT_MARKS;
+    const quint32 ONLY = GF_POINT_MARKS | GF_MARKS_ONLY;
+    const quint32 GRID = GF_AXIS_LINES;
+    QTest::newRow("fitted, lines") << 0u << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks") << MARKS << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks only") << ONLY << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("fitted, marks, y cut")
+        << MARKS << 0.0 << 89999.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("fitted, narrow odd panel, marks")
+        << MARKS << 0.0 << 89999.0 << false << QSize(61, 97) << 96;
+    QTest::newRow("1/100, marks and grid")
+        << (MARKS | GRID) << 40000.0 << 40900.0 << false << QSize(241, 121) << 96;
+    QTest::newRow("1/100, marks, y cut")
+        << MARKS << 20000.0 << 20900.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("1/3000, marks") << MARKS << 40000.0 << 40030.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("1/3000, lines, y cut")
+        << 0u << 29990.0 << 30320.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("off-grid, lines, y cut")
+        << 0u << 12345.67 << 23456.78 << true << QSize(239, 131) << 96;
+    QTest::newRow("off-grid, marks only, y cut")
+        << ONLY << 12345.67 << 23456.78 << true << QSize(239, 131) << 96;
+    QTest::newRow("600 dpi, fitted, marks")
+        << MARKS << 0.0 << 89999.0 << false << QSize(500, 400) << 600;
+    QTest::newRow("600 dpi, 1/100, marks only, y cut")
+        << ONLY << 60000.0 << 60900.0 << true << QSize(500, 400) << 600;
+}
+
+void TestGraphWnd::summaryDrawingMatchesEveryPoint()
+{
+    QFETCH(quint32, nFlags);
+    QFETCH(double, dXFrom);
+    QFETCH(double, dXTo);
+    QFETCH(bool, bCutY);
+    QFETCH(QSize, size);
+    QFETCH(int, nDpi);
+    const CGraphData& data = LongLog();
+    double x1, x2, y1, y2;
+    QVERIFY(data.GetDataBounds(x1, x2, y1, y2));
+    // NaN is left out of the bounds; the spikes are not.
+    QCOMPARE(y1, -999.0);
+    QVERIFY(y2 < 200);
+    CGraphViewState view;
+    if (bCutY) {
+        // A band around the values where the view starts: the spikes and the far wanderings
+        // lie off it.
+        const CGraphProps* pGraph = data.GetGraph(0);
+        int i = int(dXFrom);
+        while (std::isnan(pGraph->GetPoint(i).y) || pGraph->GetPoint(i).y < -900)
+            ++i;
+        y1 = pGraph->GetPoint(i).y - 6;
+        y2 = pGraph->GetPoint(i).y + 6;
+    }
+    view.SetRange(dXFrom, dXTo, y1, y2, false);
+    view.SetFlags(nFlags, false);
+    auto paint = [&](bool bReduce) {
+        QImage img(size, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(nDpi / 0.0254));
+        img.setDotsPerMeterY(qRound(nDpi / 0.0254));
+        img.fill(Qt::gray);
+        QPainter painter(&img);
+        PaintPanel(painter, img.rect(), data, view, bReduce);
+        return img;
+    };
+    const QImage imgReduced = paint(true);
+    QVERIFY(CountColor(imgReduced, qRgb(255, 255, 255)) < size.width() * size.height() - 100);
+    QCOMPARE(imgReduced, paint(false));
 }
 
 void TestGraphWnd::gridOnlyWithAxisLines()
@@ -306,6 +443,59 @@ void TestGraphWnd::tooltipEveryFourthMove()
              QStringLiteral("Time: 03:04:30\n\nT: 1.30\nH: 2.30\nP: 4.30\nS: 5.30\n"));
 }
 
+void TestGraphWnd::twoGraphsFollowOneTimeFormat()
+{
+    QStandardItemModel table(100, 6);
+    for (int r = 0; r < 100; ++r)
+        table.setItem(r, 0, new QStandardItem(QStringLiteral("2026/01/02 03:%1:00").arg(r % 60)));
+    CGraphTimeFormat format;
+    CGraphWnd wndA(32);
+    CGraphWnd wndB(32);
+    for (CGraphWnd* pWnd : {&wndA, &wndB}) {
+        pWnd->resize(500, 200);
+        pWnd->ShowPointsBar(POINTS_BAR_HIDE);
+        pWnd->SetLabelList(&table);
+        pWnd->SetAxisRange(0, 99, 0, 10);
+        pWnd->FollowTimeFormat(&format);
+        pWnd->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&wndB));
+    QSignalSpy spyA(wndA.GetViewState(), &CGraphViewState::TimeFormatChanged);
+    QSignalSpy spyB(wndB.GetViewState(), &CGraphViewState::TimeFormatChanged);
+    // The choice is made once, at the owner; both graphs take it and repaint their time ruler.
+    format.Set(TIME_FORMAT_TIME);
+    QCOMPARE(spyA.count(), 1);
+    QCOMPARE(spyB.count(), 1);
+    for (CGraphWnd* pWnd : {&wndA, &wndB}) {
+        QCOMPARE(pWnd->GetTimeFormat(), int(TIME_FORMAT_TIME));
+        FHRuler* pRuler = pWnd->GetHRuler();
+        const QImage imgShown = pRuler->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        CGraphViewState view;
+        view.SetRange(0, 99, 0, 10, false);
+        view.SetTimeFormat(TIME_FORMAT_TIME);
+        QImage imgExpected = NewImage(pRuler->size());
+        imgExpected.setDevicePixelRatio(imgShown.devicePixelRatio());
+        QPainter painter(&imgExpected);
+        PaintHRuler(painter, imgExpected.rect(), pRuler->GetInset(), *pWnd->GetData(), view);
+        painter.end();
+        QCOMPARE(imgShown, imgExpected);
+    }
+    // A choice stored back through one graph (its time-format dialog) reaches the other.
+    wndA.SetTimeFormat(TIME_FORMAT_DATE);
+    QCOMPARE(format.Get(), int(TIME_FORMAT_DATE));
+    QCOMPARE(wndB.GetTimeFormat(), int(TIME_FORMAT_DATE));
+    QCOMPARE(spyB.count(), 2);
+    // Setting the same format again, or a value that is no format, changes nothing.
+    format.Set(TIME_FORMAT_DATE);
+    format.Set(7);
+    QCOMPARE(spyB.count(), 2);
+    // A graph let go keeps the format it showed and no longer follows.
+    wndB.FollowTimeFormat(nullptr);
+    format.Set(TIME_FORMAT_DATE_TIME);
+    QCOMPARE(wndA.GetTimeFormat(), int(TIME_FORMAT_DATE_TIME));
+    QCOMPARE(wndB.GetTimeFormat(), int(TIME_FORMAT_DATE));
+}
+
 void TestGraphWnd::legendAlwaysListsFiveChannels_data()
 {
     QTest::addColumn<int>("nLayout");
@@ -334,6 +524,73 @@ void TestGraphWnd::legendAlwaysListsFiveChannels()
     QCOMPARE(LegendChannelName(3), QStringLiteral("Pressure"));
     // Some text was written left of the boxes: heading and names.
     QVERIFY(CountColor(img.copy(x0, y, 1000, 700), qRgb(0, 0, 0)) > 500);
+}
+
+void TestGraphWnd::legendNamesDoNotOverlapOnAPdfPage_data()
+{
+    QTest::addColumn<int>("nLayout");
+    QTest::newRow("portrait, stacked") << int(LEGEND_LAYOUT_STACKED);
+    QTest::newRow("landscape, side by side") << int(LEGEND_LAYOUT_SIDE_BY_SIDE);
+}
+
+void TestGraphWnd::legendNamesDoNotOverlapOnAPdfPage()
+{
+    QFETCH(int, nLayout);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strPdf = dir.filePath(QStringLiteral("legend.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(strPdf);
+    printer.setPageOrientation(nLayout == LEGEND_LAYOUT_STACKED ? QPageLayout::Portrait
+                                                                : QPageLayout::Landscape);
+    QPainter painter(&printer);
+    const QSize sizePage = printer.pageRect(QPrinter::DevicePixel).size().toSize();
+    CGraphWnd::RenderLegend(painter, int(0.8 * sizePage.height()), sizePage.height(),
+                            sizePage.width(), nLayout);
+    QVERIFY(painter.end());
+
+    // The words as a reader of the page finds them, with their boxes in points.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), strPdf, QStringLiteral("-")});
+    QVERIFY2(pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0,
+             "pdftotext (poppler-utils, installed by scripts/install-deps.sh) is needed");
+    const QString strHtml = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression reWord(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<QPair<QString, QRectF>> aWords;
+    for (const auto& match : reWord.globalMatch(strHtml)) {
+        const QPointF pt1(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF pt2(match.captured(3).toDouble(), match.captured(4).toDouble());
+        aWords.append({match.captured(5), QRectF(pt1, pt2)});
+    }
+    // Each name, of one or two words, as the box around its words.
+    QStringList aNames{QStringLiteral("Legend")};
+    for (int i = 0; i < LEGEND_CHANNELS; ++i)
+        aNames << LegendChannelName(i);
+    QList<QRectF> aBoxes;
+    for (const QString& strName : aNames) {
+        const QStringList aParts = strName.split(QLatin1Char(' '));
+        QRectF rcName;
+        for (qsizetype w = 0; w + aParts.size() <= aWords.size() && rcName.isNull(); ++w) {
+            bool bMatch = true;
+            for (qsizetype p = 0; p < aParts.size(); ++p)
+                bMatch = bMatch && aWords[w + p].first == aParts[p];
+            for (qsizetype p = 0; bMatch && p < aParts.size(); ++p)
+                rcName |= aWords[w + p].second;
+        }
+        QVERIFY2(!rcName.isNull(), qPrintable(strName));
+        aBoxes << rcName;
+    }
+    for (qsizetype a = 0; a < aBoxes.size(); ++a)
+        for (qsizetype b = a + 1; b < aBoxes.size(); ++b)
+            QVERIFY2(!aBoxes[a].intersects(aBoxes[b]),
+                     qPrintable(aNames[a] + QStringLiteral(" runs into ") + aNames[b]));
+    // The letters are sized by the cell height, leading included: a name's line is no taller.
+    const double dCellPoints = LEGEND_NAME_HEIGHT * 72.0 / printer.resolution();
+    QVERIFY2(aBoxes[1].height() <= dCellPoints * 1.03,
+             qPrintable(QString::number(aBoxes[1].height())));
 }
 
 void TestGraphWnd::renderFitsAnyDevice()
@@ -366,6 +623,32 @@ void TestGraphWnd::renderFitsAnyDevice()
     QVERIFY(CountColor(img.copy(rc.left() + 120, rc.top() + 5, 3000, 80), qRgb(0, 0, 0)) > 200);
 }
 
+void TestGraphWnd::highDpiPanelDrawnAtDeviceResolution()
+{
+    CGraphData data(1);
+    CGraphViewState view;
+    data.AddGraph(MakeGraphRgb(255, 0, 0), "s", false, true, false);
+    data.AddPoint(0, 0, 5, false);
+    data.AddPoint(0, 10, 5, false);
+    data.AddPoint(0, 5, 2, false);
+    view.SetRange(0, 10, 0, 10, false);
+    view.SetFlags(0, false);
+    const QImage img1 = PaintPanelImage(QSize(201, 101), 1.0, 96, 96, data, view);
+    const QImage img2 = PaintPanelImage(QSize(201, 101), 2.0, 96, 96, data, view);
+    QCOMPARE(img2.size(), QSize(402, 202));
+    // The lines stay one device pixel thin: about twice the pixels of the 1x picture on a
+    // panel four times the size, not four times (which pixel doubling would give).
+    const int n1 = CountColor(img1, qRgb(255, 0, 0));
+    const int n2 = CountColor(img2, qRgb(255, 0, 0));
+    QVERIFY2(n2 > 3 * n1 / 2 && n2 < 5 * n1 / 2,
+             qPrintable(QStringLiteral("%1 %2").arg(n1).arg(n2)));
+    // Marks keep their size in inches: 1/35 inch at 192 dpi is 5 device pixels each side.
+    view.SetFlags(GF_POINT_MARKS | GF_MARKS_ONLY, false);
+    view.SetRange(-1, 11, 0, 10, false);
+    const QImage imgMarks = PaintPanelImage(QSize(201, 101), 2.0, 96, 96, data, view);
+    QCOMPARE(CountColor(imgMarks, qRgb(255, 0, 0)), 3 * 11 * 11);
+}
+
 void TestGraphWnd::xTimeLabelStopsShortOfTheCaption()
 {
     QStandardItemModel table(2000, 1);
@@ -392,6 +675,72 @@ void TestGraphWnd::xTimeLabelStopsShortOfTheCaption()
     // The label of row 500 is written, and nothing but the caption stands in its room.
     QVERIFY(CountColor(imgLabels.copy(300, 1, 200, 13), qRgb(0, 0, 0)) > 20);
     QCOMPARE(imgLabels.copy(rcCaption), imgBare.copy(rcCaption));
+}
+
+void TestGraphWnd::zoomedTimeAxisKeepsItsLabels_data()
+{
+    QTest::addColumn<double>("dFrom");
+    QTest::addColumn<double>("dTo");
+    QTest::addColumn<int>("nFormat");
+    QTest::addColumn<bool>("bUsualTicks"); // the usual ticks label this range already
+    struct SRange
+    {
+        const char* szName;
+        double dFrom;
+        double dTo;
+        bool bUsual;
+    };
+    const SRange aRanges[] = {
+        {"whole log", 0, 999999, true},
+        {"3000 rows", 500000, 503000, false},
+        {"200 rows", 500000, 500200, false},
+        {"20 rows", 500000, 500020, false},
+        {"3 rows, off the rows", 500000.3, 500003.7, false},
+        {"reversed 200 rows", 500200, 500000, false},
+    };
+    const char* const aFormats[] = {"date and time", "date", "time"};
+    for (const SRange& range : aRanges)
+        for (int f = 0; f < 3; ++f)
+            QTest::addRow("%s, %s", range.szName, aFormats[f])
+                << range.dFrom << range.dTo << f << range.bUsual;
+}
+
+void TestGraphWnd::zoomedTimeAxisKeepsItsLabels()
+{
+    QFETCH(double, dFrom);
+    QFETCH(double, dTo);
+    QFETCH(int, nFormat);
+    QFETCH(bool, bUsualTicks);
+    CMinuteTable table(1000000);
+    CGraphData data(1);
+    data.SetLabelList(&table);
+    data.SetAxisProps(QString(), QStringLiteral(" "), 0, AXIS_X, false);
+    CGraphViewState view;
+    view.SetTimeFormat(nFormat);
+    view.SetRange(dFrom, dTo, 0, 10, false);
+    const QImage img = NewImage(QSize(1616, 16));
+    const SGraphMetrics m = GraphMetrics(&img);
+    const QRect rc = img.rect();
+    const SXRulerLayout layout = HRulerLayout(rc, m.nRulerV, data, view, m, &img);
+    QVERIFY2(layout.aLabels.size() >= 2, qPrintable(QString::number(layout.aLabels.size())));
+    // Where the usual ticks label the axis they stay; finer ones only where they would not.
+    QCOMPARE(layout.ticks.dStep >= 0.1 - 1e-9, bUsualTicks);
+    // Each label is its row's time, in the chosen format, and no two labels touch.
+    const QFontMetrics fm(m.fontH, &img);
+    CRulerMap map;
+    map.Set(rc.left() + m.nRulerV, rc.right(), dFrom, dTo);
+    double dRightEnd = -1e9;
+    for (const SXLabel& label : layout.aLabels) {
+        const double dValue = layout.ticks.aValues[size_t(label.nTick)];
+        QCOMPARE(label.nRow, int(dValue));
+        QCOMPARE(label.strText, TimeLabelText(LabelCell(&table, label.nRow, 0), nFormat));
+        const double dLeft =
+            map.ValueToPixelInt(dValue) -
+            fm.horizontalAdvance(TickNumberText(dValue, layout.ticks.nExponent)) / 2.0;
+        QVERIFY(dLeft >= rc.left() + m.nRulerV);
+        QVERIFY2(dLeft > dRightEnd, qPrintable(label.strText));
+        dRightEnd = dLeft + fm.horizontalAdvance(label.strText);
+    }
 }
 
 void TestGraphWnd::yCaptionStandsApartFromTheNumbers()

@@ -1,3 +1,4 @@
+#include "../support/commalocale.h"
 #include "base/codec.h"
 #include "link/command.h"
 
@@ -170,6 +171,12 @@ void tst_Command::leadingNumbersReadLikeTheCLibrary_data()
     QTest::newRow("status text") << "_err" << 0 << 0.0;
     QTest::newRow("empty") << "" << 0 << 0.0;
     QTest::newRow("nan is not a number here") << "nan" << 0 << 0.0;
+    QTest::newRow("plus sign") << "+7.5" << 7 << 7.5;
+    QTest::newRow("below one") << "0.45 m/s" << 0 << 0.45;
+    QTest::newRow("comma is no decimal point") << "25,3" << 25 << 25.0;
+    QTest::newRow("no exponent") << "1e3" << 1 << 1.0;
+    QTest::newRow("out of int range") << "2222222222" << 2147483647 << 2222222222.0;
+    QTest::newRow("below int range") << "-99999999999" << -2147483647 - 1 << -99999999999.0;
 }
 
 void tst_Command::leadingNumbersReadLikeTheCLibrary()
@@ -177,6 +184,10 @@ void tst_Command::leadingNumbersReadLikeTheCLibrary()
     QFETCH(QString, text);
     QFETCH(int, integer);
     QFETCH(double, number);
+    QCOMPARE(LeadingInt(text), integer);
+    QCOMPARE(LeadingDouble(text), number);
+    // The same under a comma-decimal desktop.
+    CCommaDecimalLocale comma;
     QCOMPARE(LeadingInt(text), integer);
     QCOMPARE(LeadingDouble(text), number);
 }

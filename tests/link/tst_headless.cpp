@@ -21,6 +21,21 @@ void PrepareFolder(const QTemporaryDir& dir, const CSimBus& bus, const QByteArra
               "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=0\r\n");
     WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), netConfig);
 }
+
+// Runs Stratovue --headless in the folder with a --run-seconds far beyond the test's patience:
+// a run that cannot go on must end by itself. Its stderr; *pExitCode -1 when it did not end.
+QByteArray RunUntilItEnds(const QString& folder, int* pExitCode)
+{
+    QProcess program;
+    program.setWorkingDirectory(folder);
+    program.start(
+        QStringLiteral(SV_BIN_DIR "/Stratovue"),
+        {QStringLiteral("--headless"), QStringLiteral("--run-seconds"), QStringLiteral("60")});
+    const bool ended =
+        program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit;
+    *pExitCode = ended ? program.exitCode() : -1;
+    return program.readAllStandardError();
+}
 } // namespace
 
 class tst_Headless : public QObject
@@ -35,6 +50,8 @@ private Q_SLOTS:
     void runSecondsPrintsTheReadingsOfThoseSeconds();
     void helpListsEveryOptionAndExitCode();
     void readingLineColumns();
+    void runThatCannotGoOnEndsWithItsMessage_data();
+    void runThatCannotGoOnEndsWithItsMessage();
 };
 
 void tst_Headless::printsReadingsAndDisconnectsOnSigterm_data()
@@ -88,7 +105,7 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
     QCOMPARE(fields.at(2), unit);
     QVERIFY(fields.at(3).toDouble() != 0.0);
     QCOMPARE(fields.at(8), QByteArray()); // a KT7300.3 has no pressure
-    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1\n"));
+    QVERIFY(err.contains("[STATUS] Connected to COM1 9600 8,N,1 (/"));
     QVERIFY(err.contains("[STATUS] Disconnected\n"));
     QVERIFY(!err.contains("[ERROR]"));
     QFile netConfig(dir.filePath(QStringLiteral("NetConfig.ini")));
@@ -103,16 +120,15 @@ void tst_Headless::portThatDoesNotOpenIsReportedOnStderr()
               "COM4=" + dir.filePath(QStringLiteral("no-such-device")).toLocal8Bit() + "\r\n");
     WriteFile(dir.filePath(QStringLiteral("Connection.ini")),
               "CONN_MODE=0\r\nCOM_PORT=4\r\nCOM_BAUDRATE=9600\r\n");
-    QProcess program;
-    program.setWorkingDirectory(dir.path());
-    program.start(
-        QStringLiteral(SV_BIN_DIR "/Stratovue"),
-        {QStringLiteral("--headless"), QStringLiteral("--run-seconds"), QStringLiteral("60")});
     // It leaves by itself, well before --run-seconds, so a supervisor can start it again.
-    QVERIFY(program.waitForFinished(15000));
-    QCOMPARE(program.exitCode(), 2);
-    const QByteArray err = program.readAllStandardError();
-    QVERIFY2(err.contains("[ERROR] Unable to open COM4."), err.constData());
+    int exitCode = -1;
+    const QByteArray err = RunUntilItEnds(dir.path(), &exitCode);
+    QCOMPARE(exitCode, 2);
+    QVERIFY2(err.contains("[ERROR] Unable to open COM4. |  | Device: " +
+                          dir.filePath(QStringLiteral("no-such-device")).toLocal8Bit() +
+                          " | Reason: "),
+             err.constData());
+    QVERIFY(err.contains("Stratovue.ini names its device"));
     QVERIFY(!err.contains("ERROR: "));
 }
 
@@ -181,6 +197,39 @@ void tst_Headless::readingLineColumns()
     QVERIFY(HeadlessReadingLine(time, 200, 1, fields).startsWith("2026-03-01T07:05:09\t200\tF\t"));
     // An instrument that has not reported its unit leaves the column empty.
     QVERIFY(HeadlessReadingLine(time, 7, -1, fields).startsWith("2026-03-01T07:05:09\t007\t\t"));
+}
+
+void tst_Headless::runThatCannotGoOnEndsWithItsMessage_data()
+{
+    QTest::addColumn<QByteArray>("connection");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("Connection.ini missing")
+        << QByteArray() << QByteArray("[ERROR] Connection.ini names no connection mode");
+    QTest::newRow("the modem mode")
+        << QByteArray("CONN_MODE=2\r\n")
+        << QByteArray("[ERROR] Connection mode 2 cannot run headless");
+    QTest::newRow("no instrument answers the scan")
+        << QByteArray("CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\n")
+        << QByteArray("[WARNING] No Instrument detected.\n");
+}
+
+void tst_Headless::runThatCannotGoOnEndsWithItsMessage()
+{
+    QFETCH(QByteArray, connection);
+    QFETCH(QByteArray, message);
+    // One instrument at 7; the scan asks only for 8.
+    CSimBus bus(QStringLiteral("[instrument]\naddress = 7\n"));
+    QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("Stratovue.ini")),
+              "COM1=" + bus.GetDevicePath().toLocal8Bit() + "\r\n");
+    if (!connection.isEmpty())
+        WriteFile(dir.filePath(QStringLiteral("Connection.ini")), connection);
+    WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), "ADDR=008;USER=Gone;SERIAL=1\r\n");
+    int exitCode = -1;
+    const QByteArray err = RunUntilItEnds(dir.path(), &exitCode);
+    QCOMPARE(exitCode, 2);
+    QVERIFY2(err.contains(message), err.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Headless)

@@ -5,6 +5,7 @@
 #include "link/instrlink.h"
 #include "link/linktrace.h"
 #include "monitor/displayinstr.h"
+#include "registry/channels.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
@@ -50,6 +51,16 @@ struct SRig
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
     QStringList Sent() const { return DescribeFrames(port.WrittenData()); }
     int CountSent(const QString& what) const { return int(Sent().count(what)); }
+    // Two well-behaved instruments at 5 and 6, both in NetConfig.ini: connected and read.
+    bool ConnectTwo()
+    {
+        bus.m_mapInstruments[5] = SFakeInstrument();
+        bus.m_mapInstruments[6] = SFakeInstrument();
+        NetConfig(
+            "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
+        link->Connect();
+        return WaitPolling();
+    }
     // Waits until the reading cycle runs (the first READ_CH reply has been handled).
     bool WaitPolling(int readings = 1)
     {
@@ -78,13 +89,18 @@ private Q_SLOTS:
     void questionAndHashRepliesPerKind_data();
     void questionAndHashRepliesPerKind();
     void modeQueryRefusedFiveTimesIsDropped();
-    void overlongLineOverflowsAndLinkResumes();
+    void whatIsNotAReadingIsRetriedNeverShown_data();
+    void whatIsNotAReadingIsRetriedNeverShown();
+    void floodWithoutLineEndIsOneEpisode();
+    void nulBytesAreDroppedAndTheReplyNotedBad();
     void bareLineEndsAreSkippedButBlankLinesAreEmptyMessages();
     void networkCheckAsksForMissingInstrument_data();
     void networkCheckAsksForMissingInstrument();
     void addAndRemoveInstrument();
     void removeWithNothingSelectedIsRefused();
     void traceHasItsLineFormatsWithCrLfEnds();
+    void traceIsRotatedKeepingOneOldFile();
+    void portThatDoesNotOpenIsReported_data();
     void portThatDoesNotOpenIsReported();
     void vanishingPortTakesInstrumentsOfflineWithOneMessage();
     void parameterReadOpensSetupDialog();
@@ -96,6 +112,13 @@ private Q_SLOTS:
     void invalidCommandKindIsRefused();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful_data();
     void shortAndBinaryRepliesToEveryKindChangeNothingHarmful();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data();
+    void strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed();
+    void removalDuringReadRetriesForgetsTheRemovedOne_data();
+    void removalDuringReadRetriesForgetsTheRemovedOne();
+    void addInstrumentRefusesDuplicatesAndWaitsForTheScan();
+    void offlineInstrumentGetsOneTryACycle();
+    void wrongStatusToEveryReadingIsToldOnce();
 };
 
 void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
@@ -333,12 +356,6 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
     const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
     QCOMPARE(window->m_strField, fields);
     QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
-
-    // A field counts only once its "$" has come: the tail of a cut-off line is no value.
-    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "21.0$33.3$4.4";
-    QVERIFY(rig.RunUntil([&] { return window->m_strField[0] == QStringLiteral("21.0"); }));
-    const std::array<QString, 8> cut = {"21.0", "33.3", "", "", "", "", "", ""};
-    QCOMPARE(window->m_strField, cut);
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind_data()
@@ -358,10 +375,12 @@ void tst_InstrLink::questionAndHashRepliesPerKind_data()
                "WARNING Instrument005: Command not recognized.\n\n(Command = 15 ,param = E)");
     QTest::newRow("# to a reading is reported")
         << QByteArray("S2") << QByteArray("#")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
+                          "\n\nInstrument: Boiler (addr: 005)");
     QTest::newRow("# to the user code")
         << QByteArray("G2") << QByteArray("#E")
-        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )");
+        << QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 3 ,param = )"
+                          "\n\nInstrument: Boiler (addr: 005)");
 }
 
 void tst_InstrLink::questionAndHashRepliesPerKind()
@@ -405,31 +424,122 @@ void tst_InstrLink::modeQueryRefusedFiveTimesIsDropped()
     QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
-void tst_InstrLink::overlongLineOverflowsAndLinkResumes()
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("overflow");
+    // Cut at 255 characters, the tail would read as a reading of its own with the pressure as
+    // humidity.
+    QTest::newRow("300 characters")
+        << QByteArray(272, ' ') + "21.0$1013.2$7.8$1.2$3.4$1013.2$9.9$$" << true;
+    QTest::newRow("255 characters and CR") << QByteArray(255, 'x') << true;
+    QTest::newRow("garbled") << QByteArray("\\x81\\x02q\\xFE") << false;
+    QTest::newRow("garbage in front of the first field")
+        << QByteArray("\\x05!k21.0$45.6$7.8$1013$0.5$$$$") << false;
+    QTest::newRow("fewer than eight fields") << QByteArray("21.0$33.3$4.4") << false;
+    QTest::newRow("more than eight fields") << QByteArray("1$2$3$4$5$6$7$8$9$") << false;
+}
+
+void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, overflow);
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    int spoilt = 0;
+    // The next two readings are spoilt; the answers after them are good again.
+    rig.port.m_fnResponder = [&](const QByteArray& frame) {
+        if (frame.mid(4, 2) == "S2" && spoilt < 2) {
+            ++spoilt;
+            return answer + (answer.endsWith('x') ? "\r" : "\r\n");
+        }
+        return rig.bus.Answer(frame);
+    };
+    QVERIFY(rig.WaitPolling(3));
+    QCOMPARE(spoilt, 2);
+    for (const QList<QVariant>& reading : decoded)
+        QCOMPARE(reading.at(1).toStringList().at(1), QStringLiteral("45.6"));
+    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QCOMPARE(window->m_strField[0], QStringLiteral("12.3"));
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
+    // Each spoilt answer is an episode of its own, told with the instrument it concerns.
+    const QString full =
+        QStringLiteral("ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)");
+    const QStringList expected = overflow ? QStringList{full, full} : QStringList();
+    QCOMPARE(rig.ui.m_aMessages, expected);
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count(" Bad reply: Instr(5) Command READ_CH param 0 : "), 2);
+    QVERIFY(!trace.contains("Response:  21.0$1013.2"));
+}
+
+void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
 {
     SRig rig;
     rig.bus.m_mapInstruments[5] = SFakeInstrument();
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    const int before = rig.CountSent(QStringLiteral("05:G1"));
-    // 255 characters and CR: the CR is the 256th character in the buffer.
-    rig.bus.m_mapInstruments[5].mapOverride["G1"] = QByteArray(255, 'x');
-    rig.port.m_fnResponder = [&rig](const QByteArray& frame) {
-        QByteArray answer = rig.bus.Answer(frame);
-        if (answer.startsWith("xxx"))
-            answer.chop(1); // CR only
-        return answer;
-    };
-    rig.link->AddCommand(5, GET_SERIAL_NUM);
-    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() >= 2; }));
-    QCOMPARE(rig.ui.m_aMessages.mid(0, 2),
-             QStringList({"ERROR: Serial buffer full.", "WARNING: Empty message received"}));
-    // Handled like a time-out: the command goes out again instead of the link standing still.
-    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:G1")) >= before + 2; }));
-    rig.bus.m_mapInstruments[5].mapOverride.remove("G1");
+    // 2 MiB without a line end, as a babbling device sends it, in the port's chunks, with
+    // the event loop turning between them; the link keeps asking meanwhile.
+    rig.bus.m_mapInstruments[5].bSilent = true;
+    // Once two more frames went out, no answer of the busy bus is on its way any more.
+    const int written = rig.port.WrittenData().size();
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= written + 2; }));
+    const QByteArray chunk(4096, 'x');
+    for (int sent = 0; sent < 2 * 1024 * 1024; sent += chunk.size()) {
+        rig.port.FeedReceived(chunk);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() >= 1; }));
+    QCOMPARE(rig.ui.m_aMessages,
+             QStringList{"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)"});
+    QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::None);
+    // The episode ends with the next line; the trace tells how much was dropped.
+    rig.bus.m_mapInstruments[5].bSilent = false;
     QVERIFY(rig.WaitPolling(2));
-    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strSerialNum, QStringLiteral("12345678"));
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QCOMPARE(trace.count("ERROR: Serial buffer full."), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("Serial buffer full: \\d+ bytes without a line end "
+                                              "dropped\r\n"))
+                .match(QString::fromLatin1(trace))
+                .hasMatch());
+    // A second flood is a second episode.
+    for (int i = 0; i < 4; ++i)
+        rig.port.FeedReceived(chunk);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() == 2; }));
+    QCOMPARE(rig.ui.m_aMessages.size(), 2);
+}
+
+void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
+    rig.link->AddCommand(5, GET_INSTR_MODEL);
+    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strModel, QStringLiteral("KT7300.2"));
+    QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
+    QByteArray reading("_12.3$_45.6$7.8$1013$0.5$$$$");
+    reading.replace('_', '\0');
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = reading;
+    QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QVERIFY(rig.RunUntil([&] { return decoded.count() >= 2; }));
+    const QStringList fields = decoded.last().at(1).toStringList();
+    QCOMPARE(fields.mid(0, 3), QStringList({"12.3", "45.6", "7.8"}));
+    const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
+    QVERIFY(trace.contains("Response:  MKT7300.2\r\n"));
+    QVERIFY(trace.contains("Bad response: 1 NUL byte(s) dropped\r\n"));
+    QVERIFY(trace.contains("Bad response: 2 NUL byte(s) dropped\r\n"));
+    QVERIFY(!trace.contains('\0'));
+    QCOMPARE(rig.ui.m_aMessages.size(), 0);
 }
 
 void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
@@ -447,9 +557,8 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
 
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QVERIFY(rig.RunUntil([&] {
-        return rig.ui.m_aMessages.contains(QStringLiteral("WARNING: Empty message received"));
-    }));
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")); }));
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -577,15 +686,71 @@ void tst_InstrLink::traceHasItsLineFormatsWithCrLfEnds()
     QCOMPARE(lines.at(7).mid(20), QByteArray("Timeout:  \r"));
 }
 
+void tst_InstrLink::traceIsRotatedKeepingOneOldFile()
+{
+    QTemporaryDir dir;
+    CLinkTrace trace(dir.filePath(QLatin1String(TRACE_FILE)));
+    QCOMPARE(trace.OldPath(), dir.filePath(QStringLiteral("debug.1.txt")));
+    QCOMPARE(TRACE_ROTATE_BYTES, 10 * 1024 * 1024);
+    // "start connection" takes 38 bytes, each response line here 41: rotate past 100.
+    trace.SetRotateBytesForTests(100);
+    trace.Start();
+    trace.Response("reading1");
+    trace.Response("reading2"); // would make 120: rotated first
+    QCOMPARE(ReadFile(trace.OldPath()).size(), 79);
+    QVERIFY(ReadFile(trace.OldPath()).endsWith("Response:  reading1\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading2\r\n"));
+    for (int i = 3; i <= 6; ++i)
+        trace.Response("reading" + QByteArray::number(i));
+    // One old file only, of whole lines.
+    const QByteArray old = ReadFile(trace.OldPath());
+    QCOMPARE(old.size(), 82);
+    QVERIFY(old.contains("reading4\r\n") && old.endsWith("reading5\r\n"));
+    QCOMPARE(ReadFile(trace.Path()).mid(19), QByteArray(" Response:  reading6\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void tst_InstrLink::portThatDoesNotOpenIsReported_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("missing device")
+        << int(PortOpenError::NotFound) << "No such file or directory"
+        << "Check that the adapter is plugged in and that \"COM3=\" in Stratovue.ini names its "
+           "device (for example COM3=/dev/ttyUSB0).";
+    QTest::newRow("no permission") << int(PortOpenError::NoPermission) << "Permission denied"
+                                   << "Your user may not use this device. Add it to the group "
+                                      "\"dialout\" (sudo usermod -aG dialout $USER), then log "
+                                      "out and in again.";
+    QTest::newRow("busy") << int(PortOpenError::Busy) << "Device or resource busy"
+                          << "Another program is using the device (a terminal program, a modem "
+                             "manager or another Stratovue). Close it and connect again.";
+    QTest::newRow("bad baud rate")
+        << int(PortOpenError::BadBaudRate) << "unsupported baud rate 9600"
+        << "The baud rate 9600 is not one the line can take: choose 300 to 9600 baud in "
+           "Connection Setup.";
+    QTest::newRow("other") << int(PortOpenError::Other) << "Input/output error" << QString();
+}
+
 void tst_InstrLink::portThatDoesNotOpenIsReported()
 {
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QFETCH(QString, hint);
     SRig rig;
     rig.app.m_connConfig.m_nComPort = 3;
+    rig.app.m_settings.m_mapComDevices.insert(3, QStringLiteral("/dev/ttyUSB7"));
     rig.port.m_bRefuseOpen = true;
+    rig.port.m_eRefusal = PortOpenError(error);
+    rig.port.m_strRefusal = reason;
     QSignalSpy visible(rig.link.get(), &CInstrLink::ConnectingWindowVisible);
     rig.link->Connect();
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
-    QCOMPARE(rig.ui.m_aMessages.at(0), QStringLiteral("ERROR: Unable to open COM3."));
+    QString expected = "ERROR: Unable to open COM3.\n\nDevice: /dev/ttyUSB7\nReason: " + reason;
+    if (!hint.isEmpty())
+        expected += "\n\n" + hint;
+    QCOMPARE(rig.ui.m_aMessages.at(0), expected);
     QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::Error);
     QCOMPARE(visible.last().at(0).toBool(), false);
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
@@ -596,12 +761,7 @@ void tst_InstrLink::portThatDoesNotOpenIsReported()
 void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
 {
     SRig rig;
-    rig.bus.m_mapInstruments[5] = SFakeInstrument();
-    rig.bus.m_mapInstruments[6] = SFakeInstrument();
-    rig.NetConfig(
-        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
-    rig.link->Connect();
-    QVERIFY(rig.WaitPolling());
+    QVERIFY(rig.ConnectTwo());
     QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
     rig.port.InjectError(QStringLiteral("Input/output error"));
     rig.port.InjectError(QStringLiteral("Input/output error"));
@@ -668,7 +828,8 @@ void tst_InstrLink::disconnectEmptiesEverything()
     rig.link->SetHooks(hooks);
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Connected to COM1 9600 8,N,1"));
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Connected to COM1 9600 8,N,1 (/dev/ttyS0)"));
     QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
     // The logger refusing to stop cancels the disconnect.
     QVERIFY(!rig.link->Disconnect());
@@ -795,6 +956,215 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray boiler = "ADDR=005;USER=Boiler;SERIAL=12345678\r\n";
+    const QByteArray longUser(240, 'L');
+    const QByteArray longLine = "ADDR=007;USER=" + longUser + ";SERIAL=12345678\r\n";
+    QTest::newRow("blank lines") << "\r\n" + boiler + "  \r\n" << false << QString() << boiler;
+    QTest::newRow("261 is no address 5, asked: No keeps it")
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler << false
+        << "line 1: ADDR=261;USER=Boiler;SERIAL=12345678 (address not from 0 to 255)"
+        << "ADDR=261;USER=Boiler;SERIAL=12345678\r\n" + boiler;
+    QTest::newRow("999, asked: Yes drops it")
+        << boiler + "ADDR=999;USER=x;SERIAL=1\r\n"
+        << true << "line 2: ADDR=999;USER=x;SERIAL=1 (address not from 0 to 255)" << boiler;
+    QTest::newRow("a repeated address, asked: No keeps it")
+        << boiler + boiler << false
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)"
+        << boiler + boiler;
+    QTest::newRow("a repeated address, asked: Yes drops it")
+        << boiler + boiler << true
+        << "line 2: ADDR=005;USER=Boiler;SERIAL=12345678 (address already on line 1)" << boiler;
+    QTest::newRow("a line of 270 characters written for a long user code")
+        << boiler + longLine << true << QString() << boiler + longLine;
+}
+
+void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, after);
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7] = SFakeInstrument();
+    rig.bus.m_mapInstruments[7].strUser = QByteArray(240, 'L');
+    rig.NetConfig(file);
+    rig.ui.m_bAnswer = answer;
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    QStringList pings = rig.Sent().filter(QStringLiteral(":P0"));
+    QCOMPARE(pings,
+             after.contains("ADDR=007") ? QStringList({"05:P0", "07:P0"}) : QStringList({"05:P0"}));
+    if (question.isEmpty()) {
+        QCOMPARE(rig.ui.m_aQuestions, QStringList());
+    } else {
+        QCOMPARE(rig.ui.m_aQuestions,
+                 QStringList(QStringLiteral("WARNING: different net configuration detected.\n"
+                                            "Lines of NetConfig.ini not used:\n%1\nDo you want "
+                                            "save new configuration?")
+                                 .arg(question)));
+    }
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)), after);
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne_data()
+{
+    QTest::addColumn<int>("silent");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("offline"); // offline warnings, in order
+    QTest::newRow("the instrument whose reading is retried") << 6 << 6 << QStringList();
+    // Its time-out comes after the list moved up: it must hit 7, not whatever now sits at its
+    // old place.
+    QTest::newRow("an instrument before it in the list")
+        << 7 << 5 << QStringList({"WARNING:\nInstrument U7 (addr: 007) is offline."});
+}
+
+void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
+{
+    QFETCH(int, silent);
+    QFETCH(int, removed);
+    QFETCH(QStringList, offline);
+    SRig rig;
+    QByteArray netConfig;
+    for (int a : {5, 6, 7}) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        rig.bus.m_mapInstruments[a].strUser = "U" + QByteArray::number(a);
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=U" + QByteArray::number(a) +
+                     ";SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[silent].bSilent = true;
+    rig.port.ClearWritten();
+    const QString silentRead = QString::asprintf("%02X:S2", silent);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(silentRead) >= 2; }));
+    QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
+    const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
+
+    // The other instruments are read on; the removed one is never asked again.
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6; }));
+    QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
+    QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
+    for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {
+        const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
+        QVERIFY(record.GetAddressValue() != removed);
+        QCOMPARE(bool(record.m_bOnline), record.GetAddressValue() != silent);
+    }
+    QStringList told;
+    for (const QList<QVariant>& warning : warnings)
+        told.append(warning.at(0).toString());
+    QCOMPARE(told, offline);
+}
+
+void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
+{
+    SRig rig;
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9] = SFakeInstrument();
+    rig.bus.m_mapInstruments[9].strUser = "Nine";
+    // 6 does not answer: the scan takes one time-out after 5 has answered.
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Gone;SERIAL=1\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.RunUntil([&] { return rig.link->IsConnected(); }));
+    QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
+    QVERIFY(!rig.link->CanAddInstrument());
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.ui.m_aMessages.last().startsWith(
+        QStringLiteral("WARNING: The instruments are still being checked.")));
+    QVERIFY(rig.WaitPolling(2));
+    QVERIFY(rig.link->CanAddInstrument());
+    // The scan's bring-up ran to its end.
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
+    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QVERIFY(rig.link->AddInstrument(9));
+    // Asked for again before it answered: refused, and once it has, as an address in use.
+    QVERIFY(!rig.link->AddInstrument(9));
+    QCOMPARE(rig.ui.m_aMessages.last(),
+             QStringLiteral("WARNING: Address is already in used.Please select another address."));
+    QVERIFY(rig.RunUntil([&] { return placed.count() == 1; }));
+    QCOMPARE(placed.count(), 1);
+    QVERIFY(!rig.link->AddInstrument(9));
+    QVERIFY(rig.WaitPolling(4));
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    QCOMPARE(rig.CountSent(QStringLiteral("09:P0")), 1);
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=009;USER=Nine;"
+                        "SERIAL=12345678\r\n"));
+}
+
+void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
+{
+    // The demo bus: six instruments, the third silent for ten minutes (a hundred times
+    // faster).
+    SRig rig;
+    QByteArray netConfig;
+    for (int a = 1; a <= 6; ++a) {
+        rig.bus.m_mapInstruments[a] = SFakeInstrument();
+        netConfig += "ADDR=00" + QByteArray::number(a) + ";USER=Boiler;SERIAL=12345678\r\n";
+    }
+    rig.NetConfig(netConfig);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling(6));
+    rig.bus.m_mapInstruments[3].bSilent = true;
+    QVERIFY(rig.RunUntil([&] { return !rig.app.m_aInstrStatus.GetAt(2).m_bOnline; }));
+    rig.port.ClearWritten();
+    rig.clock.Advance(600 * 1000);
+
+    // Each cycle reads the five others and gives the silent one a single try.
+    QStringList sent = rig.Sent();
+    sent = sent.mid(sent.indexOf(QStringLiteral("01:S2")));
+    QStringList cycle;
+    int cycles = 0;
+    for (const QString& frame : sent) {
+        if (frame == QLatin1String("01:S2") && !cycle.isEmpty()) {
+            QCOMPARE(cycle, QStringList({"01:S2", "02:S2", "03:S2", "04:S2", "05:S2", "06:S2"}));
+            ++cycles;
+            cycle.clear();
+        }
+        cycle.append(frame);
+    }
+    // With eleven tries each cycle would take 44 s: about 13 in ten minutes.
+    QVERIFY2(cycles >= 50, qPrintable(QString::number(cycles)));
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+
+    // Back as soon as it answers again.
+    rig.bus.m_mapInstruments[3].bSilent = false;
+    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(2).m_bOnline; }));
+}
+
+void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
+{
+    SRig rig;
+    QVERIFY(rig.ConnectTwo());
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    rig.port.ClearWritten();
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) >= 4; }));
+    const QString told =
+        QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
+                       "\n\nInstrument: Boiler (addr: 005)");
+    QCOMPARE(rig.ui.m_aMessages, QStringList({told}));
+    // The other one is read every cycle meanwhile.
+    QVERIFY(readings.count() >= 3);
+    // Told again only after a good reading in between.
+    rig.bus.m_mapInstruments[5].mapOverride.clear();
+    QVERIFY(rig.WaitPolling(3));
+    rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() == 2; }));
+    QCOMPARE(rig.ui.m_aMessages.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)

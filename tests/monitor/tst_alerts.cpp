@@ -1,3 +1,4 @@
+#include "../support/commalocale.h"
 #include "monitor/displayinstr.h"
 
 #include <QSignalSpy>
@@ -125,6 +126,27 @@ private Q_SLOTS:
         Arm(disabled, (0x07FB | 0x8000) & ~bit, slot, level);
         Read(disabled, fields);
         QVERIFY(disabled.m_aMessages.isEmpty());
+    }
+
+    // On a comma-decimal desktop "25.3" must still read as 25.3: read as 25 the alert is
+    // missed, and every air speed under 1 m/s reads 0 and raises a false low-wind alert.
+    void checksIgnoreACommaDecimalDesktop()
+    {
+        CCommaDecimalLocale comma;
+        if (!comma.IsActive())
+            QSKIP("no comma-decimal locale on this system (scripts/install-deps.sh makes one)");
+        CDisplayInstr instr;
+        Arm(instr, ALERT_BIT_TEMP_HIGH | ALERT_BIT_SPEED_LOW, ALERT_E_TEMP_HIGH, 250);
+        instr.m_nAlertLevel[ALERT_O_SPEED_LOW] = 30;
+        Read(instr, QuietBut(6, QStringLiteral("0.45")));
+        QVERIFY(instr.m_aMessages.isEmpty());
+        QCOMPARE(instr.m_strSpeed, QStringLiteral("0.45 m/s"));
+        Read(instr, QuietBut(0, QStringLiteral("25.3")));
+        QCOMPARE(instr.m_aMessages,
+                 QStringList{T + ": High Temperature Alert (Val=25.3 - Limit=25.0)"});
+        QCOMPARE(instr.m_strTemp, QStringLiteral("25.3  C"));
+        Read(instr, QuietBut(6, QStringLiteral("0.25")));
+        QCOMPARE(instr.m_aMessages.last(), T + ": Low Wind Alert (Val=0.25 - Limit=0.30)");
     }
 
     void limitItselfDoesNotRaise()

@@ -102,10 +102,10 @@ private Q_SLOTS:
             << QStringList{"_err", "_ofl", "", "", "---", "---- --", "_und", ""}
             << QStringList{"_err  C", "_ofl %", "---  C", "---- -- mBar", "_und m/s"}
             << QList<float>{500, 500, 500, -8500, 500};
-        QTest::newRow("a huge number does not overflow the plot")
+        QTest::newRow("a huge number is clamped on the plot")
             << "KT7300.1" << 0 << 0 << 0 << QStringList{"99999999999", "1", "1", "1", "1", "1"}
             << QStringList{"99999999999  C", "1 %", "1  C", "1 mBar", ""}
-            << QList<float>{float((2147483647LL + 50) * 10), 510, 510, -8490, nan};
+            << QList<float>{float(CHART_VALUE_LIMIT), 510, 510, -8490, nan};
     }
 
     void updateBuildsTextsAndPlots()
@@ -158,6 +158,29 @@ private Q_SLOTS:
         QCOMPARE(instr.m_strHum, QStringLiteral("6.0 g/Kg"));
         QCOMPARE(instr.m_nSample, 2);
         QCOMPARE(instr.m_chart.GetSeries(SERIES_HUMIDITY)->m_mapPoints.at(2.f), 560.f);
+    }
+
+    // A reading far out of range is shown as received; its plot is clamped, and once it has
+    // left the history the scale is the other lines' again.
+    void farOutOfRangeReadingIsClampedAndForgotten()
+    {
+        CDisplayInstr instr;
+        instr.m_nTempUnit = 0;
+        instr.m_strModel = QStringLiteral("KT7300.2");
+        QSignalSpy yRange(&instr.m_chart, &CScrollChartBase::YRangeNotified);
+        const QString huge = QStringLiteral("2222222222");
+        SetFields(instr, {huge, huge, huge, huge, huge, huge, huge, huge});
+        instr.Update();
+        QCOMPARE(instr.m_strTemp, huge + QStringLiteral("  C"));
+        QCOMPARE(instr.m_strSpeed, huge + QStringLiteral(" m/s"));
+        QCOMPARE(double(instr.m_chart.m_fYMax), CHART_VALUE_LIMIT);
+        QVERIFY(yRange.count() >= 1);
+        QCOMPARE(yRange.last().at(1).toInt(), int(CHART_VALUE_LIMIT));
+        for (int i = 0; i < instr.m_chart.m_nMaxPoints; ++i) {
+            SetFields(instr, {"20.0", "50.0", "8.0", "6.0", "9.0", "1000.0", "0.50", "98.4"});
+            instr.Update();
+        }
+        QCOMPARE(instr.m_chart.m_fYMax, 1500.f); // (1000 - 850) * 10, the pressure line
     }
 
     void chartIsConfiguredForTheWindow()

@@ -3,6 +3,7 @@
 #include "scriptedui.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -117,35 +118,62 @@ private Q_SLOTS:
         QVERIFY(ReadFile(Folder() + "Instr008.idn").contains("#2  C#"));
     }
 
-    void unwritableWorkingFileReportsEveryReading()
+    // Told once per recording and again after writing worked meanwhile; each message names
+    // the instrument and the file, and the readings lost meanwhile are counted.
+    void unwritableWorkingFileIsToldOncePerFailure()
     {
         CDisplayInstr instr;
         Prepare(instr);
         instr.SetProgramFolder(Folder() + "missing/");
         instr.SetRecording(true);
-        const QString error = QStringLiteral("ERROR: Unable to open recording file.");
+        const QString path = QDir::toNativeSeparators(Folder() + "missing/Instr007.idn");
+        const QString error =
+            "ERROR: Unable to open recording file.\n\nInstrument: Lab 1 (addr: 007)\nFile: " +
+            path + "\n\nReadings are not stored until the file can be written.";
         QCOMPARE(m_ui.m_aMessages, QStringList{error});
         QCOMPARE(m_ui.m_aIcons.first(), MsgIcon::Error);
-        // The toggle stays pressed and every reading tries again.
+        // The toggle stays pressed and every reading tries again, silently.
         QCOMPARE(instr.m_bRecording, true);
         QCOMPARE(instr.GetRecordCaption(), QStringLiteral("Storing..."));
-        Read(instr, {"1"});
-        Read(instr, {"2"});
-        QCOMPARE(m_ui.m_aMessages, QStringList({error, error, error}));
+        for (int i = 0; i < 50; ++i)
+            Read(instr, {QString::number(i)});
+        QCOMPARE(m_ui.m_aMessages.size(), 1);
+
+        QVERIFY(QDir(Folder()).mkdir("missing"));
+        Read(instr, {"50"});
+        QCOMPARE(m_ui.m_aMessages.size(), 2);
+        QCOMPARE(m_ui.m_aMessages.last(),
+                 "The recording file can be written again.\n\nInstrument: Lab 1 (addr: 007)\n"
+                 "File: " +
+                     path + "\n\n50 reading(s) could not be stored.");
+        QCOMPARE(m_ui.m_aIcons.last(), MsgIcon::Information);
+        Read(instr, {"51"});
+        QCOMPARE(m_ui.m_aMessages.size(), 2);
+        QVERIFY(ReadFile(Folder() + "missing/Instr007.idn").contains("#51  C#"));
+
+        QVERIFY(QDir(Folder() + "missing").removeRecursively());
+        Read(instr, {"52"});
+        Read(instr, {"53"});
+        QCOMPARE(m_ui.m_aMessages.size(), 3);
+        QCOMPARE(m_ui.m_aMessages.last(), error);
+        // A new recording tells it again.
+        instr.SetRecording(false);
+        instr.SetRecording(true);
+        QCOMPARE(m_ui.m_aMessages.size(), 4);
+        QCOMPARE(m_ui.m_aMessages.last(), error);
     }
 
     void instrumentRemovedWhileTheErrorBoxIsOpen()
     {
-        // The box of a failing append is modal; removing the instrument meanwhile must not
-        // leave the reading half done on a deleted window.
+        // A user interface may run a loop inside its message; removing the instrument
+        // meanwhile must not leave the reading half done on a deleted window.
         struct CRemovingUi : CScriptedUi
         {
             CDisplayInstr* m_pInstr = nullptr;
             void Message(const QString& text, MsgIcon icon) override
             {
                 CScriptedUi::Message(text, icon);
-                if (m_aMessages.size() == 2)
-                    delete std::exchange(m_pInstr, nullptr);
+                delete std::exchange(m_pInstr, nullptr);
             }
         } ui;
         ui.m_bAnswer = false;
@@ -153,10 +181,11 @@ private Q_SLOTS:
         Prepare(*instr);
         ui.m_pInstr = instr;
         instr->SetUserInterface(&ui);
-        instr->SetProgramFolder(Folder() + "missing/");
         instr->SetRecording(true);
+        QVERIFY(ui.m_aMessages.isEmpty());
+        instr->SetProgramFolder(Folder() + "missing/");
         Read(*instr, {"1"});
-        QCOMPARE(ui.m_aMessages.size(), 2);
+        QCOMPARE(ui.m_aMessages.size(), 1);
         QVERIFY(!ui.m_pInstr);
     }
 

@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 class TestScrollChart : public QObject
 {
     Q_OBJECT
@@ -95,8 +97,30 @@ private Q_SLOTS:
         QCOMPARE(chart.m_fXMin, 2.f);
         QCOMPARE(chart.m_fXStart, 601.f);
         QVERIFY(chart.m_fXStart + chart.m_fXWidth <= chart.m_fXMax);
-        // The vertical scale never shrinks, even when the point that raised it is gone.
-        QCOMPARE(chart.m_fYMax, 9000.f);
+        // The point that raised the scale is gone: the scale follows the points kept, so one
+        // outlier does not flatten every line for the rest of the run.
+        QCOMPARE(chart.m_fYMax, 500.f);
+        QCOMPARE(chart.m_fYMin, 500.f);
+    }
+
+    // A reading like 2222222222 plots far beyond the int range: the chart clamps it and its
+    // notifications and pixels stay defined (UBSan checks the conversions).
+    void hugeValuesAreClamped()
+    {
+        CScrollChart<float> chart;
+        Configure(chart);
+        QSignalSpy yRange(&chart, &CScrollChartBase::YRangeNotified);
+        chart.AddPoint(1, 1, 500);
+        chart.AddPoint(1, 2, 2.2e10f);
+        chart.AddPoint(2, 2, -2.2e10f);
+        chart.AddPoint(2, 3, std::numeric_limits<float>::quiet_NaN());
+        QCOMPARE(double(chart.m_fYMax), CHART_VALUE_LIMIT);
+        QCOMPARE(double(chart.m_fYMin), -CHART_VALUE_LIMIT);
+        QCOMPARE(yRange.last(), QVariantList({int(-CHART_VALUE_LIMIT), int(CHART_VALUE_LIMIT)}));
+        QCOMPARE(int(chart.GetSeries(2)->m_mapPoints.size()), 1);
+        const QPoint top = chart.ToPixel(2.f, chart.m_fYMax, 400, 200);
+        QCOMPARE(top.y(), 200 - 190);
+        QCOMPARE(ChartNotifiedInt(1e300), std::numeric_limits<int>::max());
     }
 
     void samePointXReplacesTheOldY()

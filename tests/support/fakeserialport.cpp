@@ -7,9 +7,11 @@ CFakeSerialPort::CFakeSerialPort(QObject* parent) : ISerialPort(parent) {}
 bool CFakeSerialPort::Open(const QString& device, int baudRate)
 {
     if (m_bRefuseOpen) {
-        m_strError = QStringLiteral("No such file or directory");
+        m_strError = m_strRefusal;
+        m_eOpenError = m_eRefusal;
         return false;
     }
+    m_eOpenError = PortOpenError::None;
     m_strOpenedDevice = device;
     m_nOpenedBaud = baudRate;
     m_bOpen = true;

@@ -35,6 +35,8 @@ public:
     // Answer to each written frame (a null array: no answer), delivered from the event loop.
     std::function<QByteArray(const QByteArray& frame)> m_fnResponder;
     bool m_bRefuseOpen = false;
+    PortOpenError m_eRefusal = PortOpenError::NotFound;
+    QString m_strRefusal = QStringLiteral("No such file or directory");
     QString m_strOpenedDevice;
     int m_nOpenedBaud = 0;
     int m_nPurges = 0;

@@ -1,0 +1,145 @@
+#include "graph/pointsummary.h"
+
+#include "graph/graphprops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+SYRange EmptyYRange()
+{
+    return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+}
+
+namespace {
+void Join(SYRange& r, const SYRange& other)
+{
+    r.dLow = std::min(r.dLow, other.dLow);
+    r.dHigh = std::max(r.dHigh, other.dHigh);
+}
+
+constexpr qsizetype FANOUT = CPointSummary::FANOUT;
+
+// A float no smaller than d, so the stored bound stays a bound.
+float RoundedUp(double d)
+{
+    float f = float(d);
+    if (double(f) < d)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+} // namespace
+
+qsizetype CPointSummary::NodeSpan(int nLevel)
+{
+    qsizetype n = 1;
+    for (int l = 0; l < nLevel; ++l)
+        n *= FANOUT;
+    return n;
+}
+
+void CPointSummary::Invalidate(qsizetype nIndex)
+{
+    m_nValid = std::min(m_nValid, std::max<qsizetype>(0, nIndex));
+}
+
+void CPointSummary::Clear()
+{
+    m_aLevels.clear();
+    m_aLevels.shrink_to_fit();
+    m_aGaps.clear();
+    m_aGaps.shrink_to_fit();
+    m_nValid = 0;
+    m_nCount = 0;
+}
+
+void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
+{
+    if (m_nValid == nCount && m_nCount == nCount)
+        return;
+    // Level by level: the first stale node, the new node count, then the stale nodes anew.
+    qsizetype nDirty = std::min(m_nValid, nCount);
+    qsizetype nBelow = nCount; // entries of the level below
+    int nLevel = 0;
+    while (nBelow > FANOUT) {
+        const qsizetype nNodes = (nBelow + FANOUT - 1) / FANOUT;
+        if (int(m_aLevels.size()) <= nLevel)
+            m_aLevels.emplace_back();
+        if (int(m_aGaps.size()) <= nLevel)
+            m_aGaps.emplace_back();
+        std::vector<SYRange>& aNodes = m_aLevels[size_t(nLevel)];
+        std::vector<float>& aGaps = m_aGaps[size_t(nLevel)];
+        aNodes.resize(size_t(nNodes));
+        aGaps.resize(size_t(nNodes));
+        const qsizetype nFirstNode = nDirty / FANOUT;
+        for (qsizetype k = nFirstNode; k < nNodes; ++k) {
+            SYRange r = EmptyYRange();
+            const qsizetype nStart = k * FANOUT;
+            const qsizetype nEnd = std::min(nBelow, nStart + FANOUT);
+            double dGap = 0;
+            if (nLevel == 0) {
+                // The widest step between the block's values in order of size.
+                double aValues[FANOUT];
+                int n = 0;
+                for (qsizetype i = nStart; i < nEnd; ++i) {
+                    WidenYRange(r, pPoints[i].y);
+                    if (std::isfinite(pPoints[i].y))
+                        aValues[n++] = pPoints[i].y;
+                }
+                std::sort(aValues, aValues + n);
+                for (int i = 1; i < n; ++i)
+                    dGap = std::max(dGap, aValues[i] - aValues[i - 1]);
+            } else {
+                // Two values in order of size with none between lie within one child's range
+                // (so no further apart than its gap) or in a hole between the children's
+                // ranges: the widest of those bounds the node's gaps.
+                const std::vector<SYRange>& aChildren = m_aLevels[size_t(nLevel - 1)];
+                const std::vector<float>& aChildGaps = m_aGaps[size_t(nLevel - 1)];
+                SYRange aRanges[FANOUT];
+                int n = 0;
+                for (qsizetype i = nStart; i < nEnd; ++i) {
+                    Join(r, aChildren[size_t(i)]);
+                    if (!aChildren[size_t(i)].IsEmpty()) {
+                        aRanges[n++] = aChildren[size_t(i)];
+                        dGap = std::max(dGap, double(aChildGaps[size_t(i)]));
+                    }
+                }
+                std::sort(aRanges, aRanges + n,
+                          [](const SYRange& a, const SYRange& b) { return a.dLow < b.dLow; });
+                double dReach = n > 0 ? aRanges[0].dHigh : 0;
+                for (int i = 1; i < n; ++i) {
+                    dGap = std::max(dGap, aRanges[i].dLow - dReach);
+                    dReach = std::max(dReach, aRanges[i].dHigh);
+                }
+            }
+            aNodes[size_t(k)] = r;
+            aGaps[size_t(k)] = RoundedUp(dGap);
+        }
+        nDirty = nFirstNode;
+        nBelow = nNodes;
+        ++nLevel;
+    }
+    m_aLevels.resize(size_t(nLevel));
+    m_aGaps.resize(size_t(nLevel));
+    m_nValid = nCount;
+    m_nCount = nCount;
+}
+
+SYRange CPointSummary::Range(const SGraphPoint* pPoints, qsizetype nFirst, qsizetype nLast) const
+{
+    SYRange r = EmptyYRange();
+    ForEachPiece(
+        nFirst, nLast, [&](qsizetype i) { WidenYRange(r, pPoints[i].y); },
+        [&](int nLevel, qsizetype k) { Join(r, GetNode(nLevel, k)); });
+    return r;
+}
+
+qsizetype CPointSummary::GetBytes() const
+{
+    qsizetype n = 0;
+    for (const auto& aNodes : m_aLevels)
+        n += qsizetype(aNodes.capacity() * sizeof(SYRange));
+    for (const auto& aGaps : m_aGaps)
+        n += qsizetype(aGaps.capacity() * sizeof(float));
+    return n;
+}
