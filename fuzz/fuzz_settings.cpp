@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     connection.Read(dir->filePath(QStringLiteral("Connection.ini")));
     CNetConfig netConfig(dir->path() + QLatin1Char('/'));
     netConfig.ReadLines();
-    netConfig.ReadAddresses();
+    netConfig.Read();
     return 0;
 }
