@@ -1,5 +1,5 @@
 // The instruments' number encodings: hex bytes and words, clock digits, leading numbers.
-#include "link/codec.h"
+#include "base/codec.h"
 
 #include <cmath>
 #include <cstddef>

@@ -8,9 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
-    const SPlantPixels pixels = DecodeBitmap(file);
-    if (!pixels.IsEmpty() &&
-        pixels.aArgb.size() != std::size_t(pixels.nWidth) * std::size_t(pixels.nHeight))
+    const QImage image = DecodeBitmap(file);
+    if (!image.isNull() && (image.format() != QImage::Format_RGB32 || image.width() > 8192 ||
+                            image.height() > 8192))
         std::abort();
     return 0;
 }

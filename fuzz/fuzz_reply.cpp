@@ -2,6 +2,7 @@
 // collection, reply handling and the instrument window, over the scripted port.
 #include "app/stratovueapp.h"
 #include "fakebus.h"
+#include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/command.h"
 #include "link/instrlink.h"
@@ -9,7 +10,6 @@
 #include "scriptedui.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -27,6 +27,7 @@ struct SRig
     CScriptedUi ui;
     CFakeSerialPort port;
     CFakeBus bus;
+    CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
     QByteArray reply;
     bool bFuzzing = false;
@@ -47,24 +48,15 @@ struct SRig
         port.m_fnResponder = [this](const QByteArray& frame) {
             return bFuzzing ? reply : bus.Answer(frame);
         };
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        link->SetTimeScaleForTests(0.001);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
         int readings = 0;
         QObject::connect(link.get(), &CInstrLink::ReadingDecoded, [&readings] { ++readings; });
         link->Connect();
-        Pump([&readings] { return readings > 0; }, 10000);
+        clock.RunUntil([&readings] { return readings > 0; }, 10000000);
         if (readings == 0)
             std::abort(); // the rig itself is broken
         QObject::disconnect(link.get(), &CInstrLink::ReadingDecoded, nullptr, nullptr);
         bFuzzing = true;
-    }
-
-    template <class Done> static void Pump(Done done, int limitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 };
 
@@ -87,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.reply = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     rig.link->AddCommand(5, kind, QStringLiteral("D"), QStringLiteral("0000"));
     const qsizetype before = rig.port.WrittenData().size();
-    SRig::Pump([&] { return rig.port.WrittenData().size() >= before + 3; }, 200);
+    rig.clock.RunUntil([&] { return rig.port.WrittenData().size() >= before + 3; }, 200000);
     rig.port.ClearWritten();
     rig.ui.m_aMessages.clear();
     rig.ui.m_aIcons.clear();

@@ -1,6 +1,6 @@
 // The settings files of the program folder: "Stratovue.ini", "Connection.ini" and
 // "NetConfig.ini", each read from the same bytes.
-#include "app/productsettings.h"
+#include "base/productsettings.h"
 #include "fuzzfile.h"
 #include "link/connconfig.h"
 #include "registry/netconfig.h"

@@ -7,6 +7,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libxlsxwriter-dev
     fonts-dejavu-core xvfb xauth
+    clang-format
     desktop-file-utils dpkg-dev lintian
     poppler-utils unzip fonts-liberation2
     locales clang libclang-rt-14-dev

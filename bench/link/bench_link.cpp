@@ -4,10 +4,11 @@
 // spends per reply line: the whole process (serial I/O, timers, trace file, decoding,
 // storing, forwarding).
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "registry/netconfig.h"
+#include "scaledclock.h"
 #include "simbus.h"
 
 #include <QCoreApplication>
@@ -207,8 +208,8 @@ void RunReplay(int count, int seconds)
     SetUpCom1(app, dir);
     CQuietUi ui;
     CEchoPort port;
-    CInstrLink link(app, ui, port);
-    link.SetTimeScaleForTests(0.001);
+    CScaledClock clock(0.001);
+    CInstrLink link(app, ui, port, clock);
     int readings = 0;
     QObject::connect(&link, &CInstrLink::ReadingDecoded,
                      [&](int, const QStringList&) { ++readings; });

@@ -4,7 +4,7 @@
 //   export 30000 rows x 40 columns: time / a bare libxlsxwriter program writing the same cells
 //   print  2N rows / N rows to PDF
 // bench_review [--rows N] [--runs N] [--print-rows N] [--only open|export|print]
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "graph/graphwnd.h"
 #include "review/excelexport.h"

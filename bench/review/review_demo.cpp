@@ -1,7 +1,7 @@
 // Opens a viewer as File > Open would:
 // review_demo FILE [--sample idn|ldn ROWS] [--channels 11011] [--screenshot PNG]
 //             [--pdf FILE table|graph [landscape]]
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "review/displayloggeddatadlg.h"
 #include "review/viewfiledlg.h"

@@ -1,6 +1,6 @@
 #include "app/aboutdlg.h"
 
-#include "app/productsettings.h"
+#include "base/productsettings.h"
 #include "resources/artwork.h"
 
 #include <QDialogButtonBox>

@@ -1,28 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "resources/commandids.h"
 
-// Command ids of the main menu and toolbar.
-enum CommandId : int
-{
-    ID_FILE_OPEN = 57601,
-    ID_APP_EXIT = 57665,
-    ID_CONNECT = 32771,
-    ID_DISCONNECT = 32772,
-    ID_CONNECTION_SETUP = 32773,
-    ID_CUSTOMIZE_PLANT = 32775,
-    ID_CHAT_WINDOWS = 32776,
-    ID_ADD_INSTR = 32782,
-    ID_REMOVE_INSTR = 32783,
-    ID_DATALOGGER = 32789,
-    ID_AUTODETECT = 32801,
-    ID_LICENSE = 32803,
-    ID_HANDBOOK = 32804,
-    ID_SERVER_WINDOWS = 32805,
-    ID_APP_ABOUT = 57664,
-    ID_VIEW_TOOLBAR = 59392,
-    ID_VIEW_STATUS_BAR = 59393,
-};
+#include <QString>
 
 // What the enable rules of the commands look at.
 struct SCommandState

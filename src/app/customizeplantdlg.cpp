@@ -3,7 +3,7 @@
 #include "app/plantbitmap.h"
 #include "app/plantfiles.h"
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

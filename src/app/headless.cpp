@@ -1,7 +1,7 @@
 #include "app/headless.h"
 
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "logging/headlesslogger.h"
@@ -300,7 +300,7 @@ int RunHeadless(int argc, char* argv[])
         link.Connect();
         // A port that does not open leaves nothing to do but wait: leave with the same code
         // as a lost port, so a supervisor can try again once the adapter is there.
-        if (stratovue.m_connConfig.m_nConnMode == 0 && !port.IsOpen())
+        if (stratovue.m_connConfig.m_nConnMode == CONN_DIRECT && !port.IsOpen())
             app.exit(2);
     });
     const int result = app.exec();

@@ -1,6 +1,6 @@
 #include "app/licensedlg.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>

@@ -7,7 +7,7 @@
 #include "app/splashdlg.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "config/instrsetupdlg.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
@@ -74,7 +74,8 @@ QString RecentFilesKey()
 }
 } // namespace
 
-CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port, QWidget* parent)
+CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port, IClock* clock,
+                       QWidget* parent)
     : QMainWindow(parent), m_app(app), m_ui(ui)
 {
     g_pMainFrame = this;
@@ -82,7 +83,8 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
         m_pOwnPort = std::make_unique<CQtSerialPort>();
         port = m_pOwnPort.get();
     }
-    m_pLink = std::make_unique<CInstrLink>(app, ui, *port);
+    m_pLink = clock ? std::make_unique<CInstrLink>(app, ui, *port, *clock)
+                    : std::make_unique<CInstrLink>(app, ui, *port);
 
     setWindowTitle(QStringLiteral("Stratovue"));
     setWindowIcon(ProgramIcon());
@@ -318,7 +320,7 @@ SCommandState CMainFrame::CommandState() const
     SCommandState state;
     state.bConnected = m_pLink->IsConnected();
     state.nConnMode = m_app.m_connConfig.m_nConnMode;
-    state.bServerMode = m_app.m_connConfig.m_bServerMode != 0;
+    state.bServerMode = m_app.m_connConfig.m_bServerMode;
     state.bBusChecking = state.bConnected && !m_pLink->CanAddInstrument();
     state.bLoggerCreated = !m_pLoggerDlg.isNull();
     return state;

@@ -17,6 +17,7 @@ class CHandBookDlg;
 class CInstrLoggerDlg;
 class CInstrSetupDlg;
 class CInstrLink;
+class IClock;
 class CRemoteMonitor;
 class CRemoteWindows;
 class CStratovueApp;
@@ -36,9 +37,10 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 
 public:
-    // Without a port the frame opens the real serial port; tests hand in a scripted one.
+    // Without a port the frame opens the real serial port, without a clock the link runs on
+    // the system clock; tests hand in a scripted port and a clock they move.
     CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port = nullptr,
-               QWidget* parent = nullptr);
+               IClock* clock = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The running program's main window (the last one constructed), or nullptr.

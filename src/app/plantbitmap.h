@@ -1,28 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
-#include <cstdint>
-#include <vector>
-
-// The plant picture as plain pixels: 0xAARRGGBB, rows top to bottom. The core decodes the
-// Windows bitmap file itself so that the rule for which files are accepted does not depend on
-// the image plug-ins installed on a machine; the window turns the pixels into an image.
-struct SPlantPixels
-{
-    int nWidth = 0;
-    int nHeight = 0;
-    std::vector<std::uint32_t> aArgb;
-
-    bool IsEmpty() const { return nWidth <= 0 || nHeight <= 0; }
-};
-
-// Decodes an uncompressed Windows bitmap (1, 4, 8, 16, 24 or 32 bits per pixel, bit fields,
-// bottom-up or top-down). Anything it cannot read in full gives an empty picture.
-SPlantPixels DecodeBitmap(const QByteArray& file);
-// Empty when the file cannot be opened or decoded.
-SPlantPixels LoadBitmapFile(const QString& path);
+// The plant picture is a Windows bitmap, read with Qt's own bitmap reader (built into Qt
+// Gui, so no plug-in decides what is accepted and no display is needed): 1, 4, 8, 16, 24 and
+// 32 bits per pixel, bit fields, bottom-up or top-down, run-length compressed 4 and 8 bit.
+// A file that is not a bitmap, cannot be read in full or claims a size no plant picture has
+// gives a null image. Pixels come opaque (QImage::Format_RGB32): the view has no
+// transparency.
+QImage DecodeBitmap(const QByteArray& file);
+// Null when the file cannot be opened or decoded.
+QImage LoadBitmapFile(const QString& path);
 
 inline constexpr const char* PLANT_BITMAP = "Plant.bmp";
 inline constexpr const char* PLANT_BITMAP_WRITTEN = "plant.bmp";

@@ -1,7 +1,7 @@
 #include "app/plantfiles.h"
 
 #include "app/plantbitmap.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,9 +59,9 @@ bool ReplacePlantBitmap(const QString& folder, const QString& chosen, IUserInter
     QByteArray picture;
     const bool readable = ReadWhole(chosen, &picture);
     // A file that only calls itself a bitmap would leave the view blank: it replaces nothing.
-    if (readable && DecodeBitmap(picture).IsEmpty()) {
+    if (readable && DecodeBitmap(picture).isNull()) {
         ui.Message(QStringLiteral("ERROR: Unable to load selected file.\n%1 is not a Windows "
-                                  "bitmap that Stratovue can show (an uncompressed .bmp picture). "
+                                  "bitmap that Stratovue can show (a .bmp picture). "
                                   "The plant picture stays as it was.")
                        .arg(QDir::toNativeSeparators(chosen)),
                    MsgIcon::Exclamation);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/productsettings.h"
-#include "link/connconfig.h"
-#include "registry/instrstatus.h"
+#include "link/programstate.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +10,7 @@ class IUserInterface;
 // The state the whole program shares for one run: where its files are, what its settings
 // files say, and the instruments known on the current connection. One object per run, made
 // before anything else; windows and the link reach the shared state through it.
-class CStratovueApp : public QObject
+class CStratovueApp : public QObject, public CProgramState
 {
     Q_OBJECT
 
@@ -29,23 +27,8 @@ public:
     void InitInstance(IUserInterface& ui);
 
     void ReadProductSettings(IUserInterface& ui);
-    // Reads "Connection.ini"; when it cannot be opened the user is told and the current
-    // values stay.
-    bool ReadConnectionSettings(IUserInterface& ui);
-    bool WriteConnectionSettings() const;
-
-    // Program folder + name.
-    QString FilePath(const QString& name) const;
-    QString ProgramFolder() const { return m_strProgramFolder; }
-    void SetProgramFolder(const QString& folder);
 
     int m_nServerPort = 0;
     QString m_strHandbook;
-    CProductSettings m_settings;
-    CConnConfig m_connConfig;
     QString m_strLogFilePath;
-    CInstrList m_aInstrStatus;
-
-private:
-    QString m_strProgramFolder; // ends with "/"
 };

@@ -30,17 +30,6 @@ protected:
     }
 };
 
-QImage ToImage(const SPlantPixels& pixels)
-{
-    if (pixels.IsEmpty())
-        return QImage();
-    QImage image(pixels.nWidth, pixels.nHeight, QImage::Format_RGB32);
-    for (int y = 0; y < pixels.nHeight; ++y) {
-        const std::uint32_t* src = pixels.aArgb.data() + std::size_t(y) * pixels.nWidth;
-        std::copy(src, src + pixels.nWidth, reinterpret_cast<QRgb*>(image.scanLine(y)));
-    }
-    return image;
-}
 } // namespace
 
 CStratovueView::CStratovueView(QWidget* parent) : QWidget(parent)
@@ -87,7 +76,7 @@ CStratovueView* CStratovueView::Instance()
 void CStratovueView::ReloadPlantPicture(const QString& folder)
 {
     const QString path = FindFileIgnoringCase(folder, QLatin1String(PLANT_BITMAP));
-    m_plant = ToImage(LoadBitmapFile(path));
+    m_plant = LoadBitmapFile(path);
     // Shown at its real size, centred: the picture is drawn for 320 x 200.
     m_pPicture->setPixmap(m_plant.isNull() ? QPixmap() : QPixmap::fromImage(m_plant));
 }

@@ -1,7 +1,7 @@
 #include "config/instrsetup.h"
 
-#include "app/userinterface.h"
-#include "link/codec.h"
+#include "base/userinterface.h"
+#include "base/codec.h"
 #include "link/command.h"
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"

@@ -18,8 +18,6 @@ void Join(SYRange& r, const SYRange& other)
     r.dHigh = std::max(r.dHigh, other.dHigh);
 }
 
-constexpr qsizetype FANOUT = CPointSummary::FANOUT;
-
 // A float no smaller than d, so the stored bound stays a bound.
 float RoundedUp(double d)
 {

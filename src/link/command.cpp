@@ -1,6 +1,6 @@
 #include "link/command.h"
 
-#include "link/codec.h"
+#include "base/codec.h"
 
 
 namespace {

@@ -1,7 +1,7 @@
 #include "link/connconfig.h"
 
-#include "app/textfile.h"
-#include "link/codec.h"
+#include "base/textfile.h"
+#include "base/codec.h"
 
 #include <QSaveFile>
 
@@ -50,7 +50,9 @@ bool CConnConfig::Read(const QString& path)
             case 0: m_nConnMode = LeadingInt(value); break;
             case 1: m_nComPort = LeadingInt(value); break;
             case 2: m_nComBaudRate = LeadingInt(value); break;
-            case 3: m_bServerMode = LeadingInt(value); break;
+            case 3:
+                m_bServerMode = LeadingInt(value) != 0;
+                break;
             case 4: m_strIpAddress = value; break;
             case 5: m_nIpPort = LeadingInt(value); break;
             case 6: m_nModemPort = LeadingInt(value); break;
@@ -73,7 +75,7 @@ bool CConnConfig::Write(const QString& path) const
     line(kKeys[0], QString::number(m_nConnMode));
     line(kKeys[1], QString::number(m_nComPort));
     line(kKeys[2], QString::number(m_nComBaudRate));
-    line(kKeys[3], QString::number(m_bServerMode));
+    line(kKeys[3], QString::number(m_bServerMode ? 1 : 0));
     line(kKeys[4], m_strIpAddress.left(kHostNameLimit));
     line(kKeys[5], QString::number(m_nIpPort));
     line(kKeys[6], QString::number(m_nModemPort));

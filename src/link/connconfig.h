@@ -2,6 +2,14 @@
 
 #include <QString>
 
+// How Connect reaches the instruments ("CONN_MODE=" in "Connection.ini").
+enum ConnMode : int
+{
+    CONN_DIRECT = 0, // the bus on a serial port
+    CONN_CLIENT = 1, // a Stratovue server over TCP
+    CONN_MODEM = 2,  // offered by the dialog, not built
+};
+
 // How the program reaches its instruments: 0 direct COM, 1 network client, 2 modem.
 class CConnConfig
 {
@@ -24,7 +32,7 @@ public:
     int m_nConnMode = -1;
     int m_nComPort = -1;
     int m_nComBaudRate = -1;
-    int m_bServerMode = 0;
+    bool m_bServerMode = false;
     QString m_strIpAddress = QStringLiteral("-1");
     int m_nIpPort = -1;
     int m_nModemPort = -1;

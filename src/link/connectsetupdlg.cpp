@@ -1,7 +1,8 @@
 #include "link/connectsetupdlg.h"
 
-#include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/codec.h"
+#include "base/userinterface.h"
+#include "link/programstate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +24,7 @@ namespace {
 constexpr int kDefaultComPort = 1;
 } // namespace
 
-CConnectSetupDlg::CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+CConnectSetupDlg::CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool bConnected,
                                    QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(ui), m_bConnected(bConnected)
 {
@@ -135,15 +136,15 @@ void CConnectSetupDlg::LoadSettings()
                                                       m_pIpPort, m_pModemConfig})
         w->setEnabled(false);
 
-    if (cfg.m_nConnMode == 0) {
+    if (cfg.m_nConnMode == CONN_DIRECT) {
         const int portIndex = cfg.m_nComPort - 1;
         m_pPort->setCurrentIndex(portIndex >= 0 && portIndex < COM_PORT_COUNT ? portIndex : -1);
         m_pBaud->setCurrentIndex(m_pBaud->findText(QString::number(cfg.m_nComBaudRate)));
-        m_pServer->setChecked(cfg.m_bServerMode != 0);
+        m_pServer->setChecked(cfg.m_bServerMode);
         m_pPort->setEnabled(true);
         m_pBaud->setEnabled(true);
         m_pServer->setEnabled(true);
-    } else if (cfg.m_nConnMode == 1) {
+    } else if (cfg.m_nConnMode == CONN_CLIENT) {
         m_pHost->clear();
         m_pHost->addItems(KnownHosts());
         m_pHost->setEnabled(true);
@@ -157,7 +158,7 @@ void CConnectSetupDlg::LoadSettings()
         if (found < 0 && cfg.m_strIpAddress != QLatin1String("-1"))
             m_pHost->setEditText(cfg.m_strIpAddress);
         m_pIpPort->setText(QString::number(cfg.m_nIpPort));
-    } else if (cfg.m_nConnMode == 2) {
+    } else if (cfg.m_nConnMode == CONN_MODEM) {
         m_pModemConfig->setEnabled(true);
     }
     DisableAllWhenConnected();
@@ -267,7 +268,7 @@ void CConnectSetupDlg::accept()
     if (mode == 0) {
         cfg.m_nComPort = m_pPort->currentIndex() + 1;
         cfg.m_nComBaudRate = COM_BAUD_RATES[m_pBaud->currentIndex()];
-        cfg.m_bServerMode = m_pServer->isChecked() ? 1 : 0;
+        cfg.m_bServerMode = m_pServer->isChecked();
         cfg.m_strIpAddress = QStringLiteral("-1");
         cfg.m_nIpPort = -1;
         cfg.m_nModemPort = -1;

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CStratovueApp;
+class CProgramState;
 class IUserInterface;
 class QAbstractButton;
 class QCheckBox;
@@ -20,7 +20,7 @@ class CConnectSetupDlg : public QDialog
     Q_OBJECT
 
 public:
-    CConnectSetupDlg(CStratovueApp& app, IUserInterface& ui, bool bConnected,
+    CConnectSetupDlg(CProgramState& app, IUserInterface& ui, bool bConnected,
                      QWidget* parent = nullptr);
     ~CConnectSetupDlg() override;
 
@@ -54,7 +54,7 @@ private:
     void ShowDevice();
     int SelectedMode() const;
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     bool m_bConnected;
     QRadioButton* m_pDirect = nullptr;

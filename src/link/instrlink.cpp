@@ -1,8 +1,9 @@
 #include "link/instrlink.h"
 
-#include "app/stratovueapp.h"
-#include "app/userinterface.h"
-#include "link/codec.h"
+#include "base/codec.h"
+#include "base/userinterface.h"
+#include "link/programstate.h"
+#include "link/replydecoder.h"
 #include "link/replyshape.h"
 #include "link/serialport.h"
 #include "monitor/displayinstr.h"
@@ -18,29 +19,33 @@ namespace {
 // Bring-up reads the alert registers in this order; the window keeps them by slot.
 const char* const kBringUpAlertLetters[] = {"D", "E", "F", "G", "H", "I",
                                             "O", "P", "L", "M", "N", "Q"};
-
-QByteArray WithoutAmpersands(QByteArray line)
-{
-    line.replace('&', QByteArray());
-    return line.trimmed();
-}
-
-QString CurrentDateTimeParam()
-{
-    return EncodeDateTime(QDateTime::currentDateTime());
-}
 } // namespace
 
-CInstrLink::CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
-    : QObject(parent), m_app(app), m_ui(ui), m_port(port)
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, QObject* parent)
+    : CInstrLink(app, ui, port, nullptr, parent)
+{
+}
+
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock& clock,
+                       QObject* parent)
+    : CInstrLink(app, ui, port, &clock, parent)
+{
+}
+
+CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
+                       QObject* parent)
+    : QObject(parent), m_app(app), m_ui(ui), m_port(port),
+      m_pOwnClock(clock ? nullptr : std::make_unique<CSystemClock>()),
+      m_clock(clock ? *clock : *m_pOwnClock), m_pSendTimer(m_clock.CreateTimer()),
+      m_pReplyTimer(m_clock.CreateTimer()), m_pPauseTimer(m_clock.CreateTimer())
 {
     qRegisterMetaType<CDisplayInstr*>();
     m_trace.SetPath(TracePath());
-    m_replyTimer.setSingleShot(true);
-    m_pauseTimer.setSingleShot(true);
-    connect(&m_sendTimer, &QTimer::timeout, this, &CInstrLink::OnSendTick);
-    connect(&m_replyTimer, &QTimer::timeout, this, &CInstrLink::OnReplyTimeout);
-    connect(&m_pauseTimer, &QTimer::timeout, this, &CInstrLink::Finish);
+    m_pReplyTimer->SetSingleShot(true);
+    m_pPauseTimer->SetSingleShot(true);
+    connect(m_pSendTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnSendTick);
+    connect(m_pReplyTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnReplyTimeout);
+    connect(m_pPauseTimer.get(), &ITimer::Timeout, this, &CInstrLink::Finish);
     connect(&m_port, &ISerialPort::ReadyRead, this, &CInstrLink::OnPortReadyRead);
     connect(&m_port, &ISerialPort::Lost, this, &CInstrLink::OnPortLost);
 }
@@ -53,14 +58,9 @@ CInstrLink::~CInstrLink()
     DestroyWindows();
 }
 
-void CInstrLink::SetTimeScaleForTests(double scale)
+QString CInstrLink::CurrentDateTimeParam() const
 {
-    m_dTimeScale = scale > 0 ? scale : 1.0;
-}
-
-int CInstrLink::Scaled(int ms) const
-{
-    return std::max(1, int(std::lround(ms * m_dTimeScale)));
+    return EncodeDateTime(m_clock.Now());
 }
 
 QString CInstrLink::TracePath() const
@@ -70,12 +70,7 @@ QString CInstrLink::TracePath() const
 
 int CInstrLink::ReplyTimeoutFor(const CCommand& command) const
 {
-    const int baud = m_app.m_connConfig.m_nComBaudRate;
-    if (baud == 1200)
-        return command.GetTimeout() * 2;
-    if (baud == 300)
-        return command.GetTimeout() * 4;
-    return command.GetTimeout();
+    return command.GetTimeout() * BaudTimeoutFactor(m_app.m_connConfig.m_nComBaudRate);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,7 +120,7 @@ void CInstrLink::DropCurrent()
 void CInstrLink::StartSendTimer(int periodMs)
 {
     m_nSendPeriod = periodMs;
-    m_sendTimer.start(Scaled(periodMs));
+    m_pSendTimer->Start(periodMs);
 }
 
 void CInstrLink::RestartSendTimerForList()
@@ -137,9 +132,9 @@ void CInstrLink::RestartSendTimerForList()
 
 void CInstrLink::StopTimers()
 {
-    m_sendTimer.stop();
-    m_replyTimer.stop();
-    m_pauseTimer.stop();
+    m_pSendTimer->Stop();
+    m_pReplyTimer->Stop();
+    m_pPauseTimer->Stop();
 }
 
 void CInstrLink::OnSendTick()
@@ -157,7 +152,7 @@ void CInstrLink::OnSendTick()
         return;
     }
     m_pCurrent = command;
-    if (m_app.m_connConfig.m_nConnMode != 0)
+    if (m_app.m_connConfig.m_nConnMode != CONN_DIRECT)
         return;
     const QByteArray frame = command->GetFrame();
     const int timeout = ReplyTimeoutFor(*command);
@@ -167,7 +162,7 @@ void CInstrLink::OnSendTick()
     SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
                                         m_app.m_connConfig.m_nComPort,
                                         HexToByte(QString::fromLatin1(frame.mid(1, 2)))));
-    m_replyTimer.start(Scaled(timeout));
+    m_pReplyTimer->Start(timeout);
 }
 
 void CInstrLink::SendCommand(const QByteArray& frame)
@@ -187,7 +182,7 @@ void CInstrLink::SendCommand(const QByteArray& frame)
 void CInstrLink::ResetReception()
 {
     m_bMaySend = false;
-    m_replyTimer.stop();
+    m_pReplyTimer->Stop();
     m_bLineWanted = true;
     m_lineBuffer.clear();
     m_nLineNuls = 0;
@@ -402,7 +397,7 @@ void CInstrLink::TakeOffline(int index)
     CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
     if (!record.m_bOnline)
         return;
-    record.m_bOnline = 0;
+    record.m_bOnline = false;
     if (record.m_pDisplayDlg)
         record.m_pDisplayDlg->SetOffline();
     m_app.m_aInstrStatus.SetAt(index, record);
@@ -453,7 +448,7 @@ void CInstrLink::CollectBytes()
         m_bLineWanted = false;
         m_bLinePosted = true;
         // The answer is in: a time-out firing before the handler runs must not count.
-        m_replyTimer.stop();
+        m_pReplyTimer->Stop();
         QMetaObject::invokeMethod(this, &CInstrLink::OnSerialLine, Qt::QueuedConnection);
     }
     // What follows a line stays unread until the purge of the next send. Like the port's own
@@ -519,7 +514,7 @@ void CInstrLink::OnPortLost(const QString& reason)
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
         if (!record.m_bOnline)
             continue;
-        record.m_bOnline = 0;
+        record.m_bOnline = false;
         if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->SetOffline();
         m_app.m_aInstrStatus.SetAt(i, record);
@@ -551,12 +546,13 @@ void CInstrLink::OnSerialLine()
     m_nLastLineNuls = 0;
     if (!m_pCurrent)
         return;
-    m_replyTimer.stop();
+    m_pReplyTimer->Stop();
     if (cut) {
         OnBadReply(QStringLiteral("reply of %1 characters or more").arg(LINE_BUFFER_LIMIT - 1));
         return;
     }
-    if (raw.isEmpty()) {
+    const SReply reply = DecodeReply(m_pCurrent->GetKind(), raw);
+    if (reply.eType == ReplyType::Empty) {
         m_ui.Message(QStringLiteral("WARNING: Empty message received") +
                          InstrumentNote(m_pCurrent->GetAddress()),
                      MsgIcon::None);
@@ -567,9 +563,8 @@ void CInstrLink::OnSerialLine()
     }
     const CCommand& command = *m_pCurrent;
     const int kind = command.GetKind();
-    const QString line = QString::fromLatin1(raw);
 
-    if (raw.at(0) == '?') {
+    if (reply.eType == ReplyType::Refused) {
         const QString message =
             QString::asprintf("WARNING Instrument%s: Command not recognized.\n\n(Command = %d "
                               ",param = %s)",
@@ -601,7 +596,7 @@ void CInstrLink::OnSerialLine()
         Finish();
         return;
     }
-    if (raw.at(0) == '#') {
+    if (reply.eType == ReplyType::WrongStatus) {
         const int address = command.GetAddress();
         const QString message =
             QString::asprintf(
@@ -639,48 +634,48 @@ void CInstrLink::OnSerialLine()
         FinishAfterPause();
         return;
     case GET_INSTR_MODEL:
-        HandleModel(command, line);
+        HandleModel(command, reply.strText);
         break;
     case GET_SERIAL_NUM:
-        HandleSerial(command, line);
+        HandleSerial(command, reply.strText);
         break;
     case GET_USER_CODE:
-        HandleUserCode(command, line);
+        HandleUserCode(command, reply.strText);
         break;
     case READ_CH_UM: {
-        HandleReadChUm(command);
+        HandleReadChUm(command, reply.nValue);
         return;
     }
     case READ_CH:
-        if (!HandleReadCh(command, line)) {
+        if (!HandleReadCh(command, reply)) {
             Finish();
             return;
         }
         break;
     case GET_DATE:
         m_setupRecord.ResetToDefaults();
-        m_setupRecord.m_strDateTime = DateTimeDigitsToText(line.left(12));
+        m_setupRecord.m_strDateTime = reply.strText;
         break;
     case GET_PRINT_TYPE:
-        m_setupRecord.m_nPrintType = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nPrintType = reply.nValue;
         break;
     case GET_PRINT_INTERV:
-        m_setupRecord.m_nPrintInterval = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nPrintInterval = reply.nValue;
         break;
     case GET_TEMPERATURE_UM:
-        m_setupRecord.m_nTempUnit = LeadingInt(QString::fromLatin1(WithoutAmpersands(raw)));
+        m_setupRecord.m_nTempUnit = reply.nValue;
         break;
     case GET_ALERT_LEVEL:
-        HandleAlertLevel(command, line);
+        HandleAlertLevel(command, reply.nValue);
         break;
     case GET_ALERT_STATUS:
-        HandleAlertStatus(command, line);
+        HandleAlertStatus(command, reply.nValue);
         break;
     case GET_CAL_DATE:
-        HandleCalDate(command, line);
+        HandleCalDate(command, reply.strText);
         break;
     case GET_MODE_JPN:
-        HandleModeJpn(command, line);
+        HandleModeJpn(command, reply.nValue);
         break;
     case SET_ALERT_STATUS:
         EndSettingWrite();
@@ -724,26 +719,17 @@ void CInstrLink::FinishAfterPause()
     // The instruments need half a second after answering a PING before the next frame; the
     // pause holds the bus, not the event loop.
     m_lastLine.clear();
-    m_pauseTimer.start(Scaled(PING_PAUSE_MS));
+    m_pPauseTimer->Start(PING_PAUSE_MS);
 }
 
-void CInstrLink::HandleReadChUm(const CCommand& command)
+void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
 {
     CInstrList& list = m_app.m_aInstrStatus;
     const int index = list.FindByAddress(command.GetAddress());
     if (index >= 0) {
         const CInstrStatus record = list.GetAt(index);
-        if (record.m_pDisplayDlg) {
-            const QByteArray& raw = m_lastLine;
-            int unit = -1;
-            if (raw.contains("\xF8"
-                             "C"))
-                unit = 0;
-            else if (raw.contains("\xF8"
-                                  "F"))
-                unit = 1;
+        if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->m_nTempUnit = unit;
-        }
     }
     if (m_phase == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the
@@ -785,10 +771,10 @@ void CInstrLink::EndBringUp()
         Q_EMIT BringUpFinished();
 }
 
-bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
+bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
 {
     CInstrList& list = m_app.m_aInstrStatus;
-    line = QString::fromLatin1(WithoutAmpersands(line.toLatin1()));
+    const QString& line = reply.strText;
     const int n = list.GetSize();
     if (n == 0)
         return true;
@@ -825,24 +811,12 @@ bool CInstrLink::HandleReadCh(const CCommand& command, QString line)
                 window->SetTitle(title.mid(10));
             window->EnableSetup(true);
         }
-        record.m_bOnline = 1;
+        record.m_bOnline = true;
         list.SetAt(m_nPollPos, record);
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
-    // Every field is closed by its own "$": text after the last "$" is no field, so a cut-off
-    // line leaves the fields it did not finish empty.
-    QStringList fields;
-    qsizetype from = 0;
-    while (fields.size() < 8) {
-        const qsizetype to = line.indexOf(QLatin1Char('$'), from);
-        if (to < 0)
-            break;
-        fields.append(line.mid(from, to - from));
-        from = to + 1;
-    }
-    while (fields.size() < 8)
-        fields.append(QString());
+    const QStringList& fields = reply.aFields;
     if (CDisplayInstr* window = record.m_pDisplayDlg) {
         window->EnableSetup(true);
         for (int k = 0; k < 8; ++k)
@@ -888,9 +862,8 @@ void CInstrLink::HandlePing(const CCommand& command)
     }
 }
 
-void CInstrLink::HandleModel(const CCommand& command, const QString& line)
+void CInstrLink::HandleModel(const CCommand& command, const QString& model)
 {
-    const QString model = line.mid(1).trimmed();
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
@@ -900,13 +873,13 @@ void CInstrLink::HandleModel(const CCommand& command, const QString& line)
     m_setupRecord.m_strModel = model;
 }
 
-void CInstrLink::HandleSerial(const CCommand& command, const QString& line)
+void CInstrLink::HandleSerial(const CCommand& command, const QString& serial)
 {
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
     CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
-    record.m_strSerialNum = line.mid(1).trimmed();
+    record.m_strSerialNum = serial;
     m_app.m_aInstrStatus.SetAt(index, record);
 }
 
@@ -920,14 +893,13 @@ QString CInstrLink::WindowTitle(int printType, const QString& userCode,
     return QString::fromLatin1(kTitles[printType]).arg(userCode, address);
 }
 
-void CInstrLink::HandleUserCode(const CCommand& command, const QString& line)
+void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode)
 {
     CInstrList& list = m_app.m_aInstrStatus;
     const int index = list.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
     CInstrStatus record = list.GetAt(index);
-    const QString userCode = line.mid(1).trimmed();
     if (m_phase == LinkPhase::ReadingParameters)
         return;
     record.m_strUserCode = userCode;
@@ -958,7 +930,7 @@ void CInstrLink::BringUpWindow(int index)
     CInstrList& list = m_app.m_aInstrStatus;
     CInstrStatus record = list.GetAt(index);
     m_addressList.MarkInUse(record.GetAddressValue());
-    record.m_pDisplayDlg = CreateWindow(record);
+    record.m_pDisplayDlg = CreateWindowModel(record);
     if (!record.m_bOnline)
         record.m_pDisplayDlg->SetOffline();
     list.SetAt(index, record);
@@ -988,7 +960,7 @@ void CInstrLink::PrefillFromNetConfig(CInstrStatus& record) const
     }
 }
 
-CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
+CDisplayInstr* CInstrLink::CreateWindowModel(const CInstrStatus& record)
 {
     // A second user-code answer for the same instrument renews the window it already has.
     CDisplayInstr* window = record.m_pDisplayDlg;
@@ -1008,18 +980,17 @@ CDisplayInstr* CInstrLink::CreateWindow(const CInstrStatus& record)
     return window;
 }
 
-void CInstrLink::HandleAlertLevel(const CCommand& command, const QString& line)
+void CInstrLink::HandleAlertLevel(const CCommand& command, int raw)
 {
     const int slot = AlertSlotFromLetter(command.GetParam());
     if (slot < 0)
         return;
-    const int raw = HexToWord(line.mid(1, 4), false);
     m_setupRecord.m_nAlertLevel[slot] = AlertLevelFromWire(slot, raw);
 }
 
-void CInstrLink::HandleAlertStatus(const CCommand& command, const QString& line)
+void CInstrLink::HandleAlertStatus(const CCommand& command, int word)
 {
-    m_setupRecord.m_wAlertStatus = std::uint16_t(HexToWord(line.mid(1, 4), false));
+    m_setupRecord.m_wAlertStatus = std::uint16_t(word);
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index < 0)
         return;
@@ -1034,9 +1005,9 @@ void CInstrLink::HandleAlertStatus(const CCommand& command, const QString& line)
     }
 }
 
-void CInstrLink::HandleCalDate(const CCommand& command, const QString& line)
+void CInstrLink::HandleCalDate(const CCommand& command, const QString& calDate)
 {
-    m_setupRecord.m_strCalDate = DateTimeDigitsToText(line.mid(1, 12));
+    m_setupRecord.m_strCalDate = calDate;
     m_nParamReadAddress = -1;
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
@@ -1063,9 +1034,8 @@ void CInstrLink::HandleCalDate(const CCommand& command, const QString& line)
     RestartSendTimerForList();
 }
 
-void CInstrLink::HandleModeJpn(const CCommand& command, const QString& line)
+void CInstrLink::HandleModeJpn(const CCommand& command, int japanMode)
 {
-    const int japanMode = line.mid(1, 1) == QLatin1String("1") ? 1 : 0;
     const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
     if (index >= 0) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
@@ -1328,14 +1298,14 @@ void CInstrLink::Connect()
     m_trace.SetPath(TracePath());
     m_trace.Start();
     const CConnConfig& config = m_app.m_connConfig;
-    if (config.m_nConnMode == 0) {
+    if (config.m_nConnMode == CONN_DIRECT) {
         ConnectSerial();
         if (config.m_bServerMode) {
             Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - SERVER -"));
             if (m_hooks.fnStartServer)
                 m_hooks.fnStartServer();
         }
-    } else if (config.m_nConnMode == 1) {
+    } else if (config.m_nConnMode == CONN_CLIENT) {
         Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - CLIENT -"));
         if (m_hooks.fnConnectClient)
             m_hooks.fnConnectClient();
@@ -1352,7 +1322,7 @@ bool CInstrLink::DisconnectCommand()
 bool CInstrLink::Disconnect()
 {
     const CConnConfig& config = m_app.m_connConfig;
-    if (config.m_nConnMode == 0) {
+    if (config.m_nConnMode == CONN_DIRECT) {
         if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
             return false;
         StopTimers();
@@ -1374,7 +1344,7 @@ bool CInstrLink::Disconnect()
         EndBringUp();
         return true;
     }
-    if (config.m_nConnMode == 1) {
+    if (config.m_nConnMode == CONN_CLIENT) {
         if (m_hooks.fnDisconnectClient)
             m_hooks.fnDisconnectClient();
         SetConnectedFlag(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "link/command.h"
 #include "link/linktrace.h"
 #include "link/windowplacement.h"
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -20,8 +20,9 @@
 #include <memory>
 
 class CDisplayInstr;
-class CStratovueApp;
+class CProgramState;
 class ISerialPort;
+struct SReply;
 class IUserInterface;
 
 enum class LinkPhase : int
@@ -33,6 +34,19 @@ enum class LinkPhase : int
 };
 
 inline constexpr int MAX_RETRIES = 10;
+// Slow lines get longer to answer: the reply time-out is multiplied by this.
+enum BaudTimeoutFactor : int
+{
+    TIMEOUT_FACTOR_NORMAL = 1,
+    TIMEOUT_FACTOR_1200_BAUD = 2,
+    TIMEOUT_FACTOR_300_BAUD = 4,
+};
+constexpr int BaudTimeoutFactor(int baudRate)
+{
+    return baudRate == 1200  ? TIMEOUT_FACTOR_1200_BAUD
+           : baudRate == 300 ? TIMEOUT_FACTOR_300_BAUD
+                             : TIMEOUT_FACTOR_NORMAL;
+}
 inline constexpr int LINE_BUFFER_LIMIT = 256;
 // Bytes the serial port holds in each direction.
 inline constexpr int PORT_QUEUE_SIZE = 2048;
@@ -70,13 +84,15 @@ class CInstrLink : public QObject
     Q_OBJECT
 
 public:
-    CInstrLink(CStratovueApp& app, IUserInterface& ui, ISerialPort& port,
+    // On the system clock.
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port,
+               QObject* parent = nullptr);
+    // Every period (send tick, reply time-out, the pause after a PING answer) and the clock
+    // sent to the instruments come from `clock`, which must outlive the link.
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock& clock,
                QObject* parent = nullptr);
     ~CInstrLink() override;
 
-    // Tests only: multiplies every period of the link (send tick, reply time-out, the pause
-    // after a PING answer) by `scale`, so time-outs can be waited for quickly.
-    void SetTimeScaleForTests(double scale);
     void SetHooks(const SLinkHooks& hooks) { m_hooks = hooks; }
 
     // --- commands ---
@@ -125,7 +141,7 @@ public:
     void SetConnected(bool connected);
     int PollPosition() const { return m_nPollPos; }
     int SendTickInterval() const { return m_nSendPeriod; }
-    bool IsSendTimerActive() const { return m_sendTimer.isActive(); }
+    bool IsSendTimerActive() const { return m_pSendTimer->IsActive(); }
     int ReplyTimeoutFor(const CCommand& command) const;
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
@@ -169,6 +185,9 @@ Q_SIGNALS:
     void BringUpFinished();
 
 private:
+    CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
+               QObject* parent);
+
     // Send tick, reply time-out and reply entry.
     void OnSendTick();
     void OnReplyTimeout();
@@ -205,25 +224,26 @@ private:
     void StartSendTimer(int periodMs);
     void RestartSendTimerForList();
     void StopTimers();
-    int Scaled(int ms) const;
+    QString CurrentDateTimeParam() const;
 
-    // Decoding by kind.
-    void HandleReadChUm(const CCommand& cmd);
-    bool HandleReadCh(const CCommand& cmd, QString line);
+    // What a decoded reply (replydecoder.h) does to the records, by kind.
+    void HandleReadChUm(const CCommand& cmd, int unit);
+    bool HandleReadCh(const CCommand& cmd, const SReply& reply);
     void HandlePing(const CCommand& cmd);
-    void HandleModel(const CCommand& cmd, const QString& line);
-    void HandleSerial(const CCommand& cmd, const QString& line);
-    void HandleUserCode(const CCommand& cmd, const QString& line);
-    void HandleAlertLevel(const CCommand& cmd, const QString& line);
-    void HandleAlertStatus(const CCommand& cmd, const QString& line);
-    void HandleCalDate(const CCommand& cmd, const QString& line);
-    void HandleModeJpn(const CCommand& cmd, const QString& line);
+    void HandleModel(const CCommand& cmd, const QString& model);
+    void HandleSerial(const CCommand& cmd, const QString& serial);
+    void HandleUserCode(const CCommand& cmd, const QString& userCode);
+    void HandleAlertLevel(const CCommand& cmd, int raw);
+    void HandleAlertStatus(const CCommand& cmd, int word);
+    void HandleCalDate(const CCommand& cmd, const QString& calDate);
+    void HandleModeJpn(const CCommand& cmd, int japanMode);
 
     // Scan and bring-up.
     void EndOfScan();
     void NetworkCheckAndSave();
     void StartUnitPass();
-    CDisplayInstr* CreateWindow(const CInstrStatus& record);
+    // The window model of a record (its widget is the GUI's business), made on first use.
+    CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
     void DestroyWindows();
     void ClearInstruments();
     void SetConnectingText(const QString& text);
@@ -235,9 +255,11 @@ private:
     void AbandonSettings();
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     ISerialPort& m_port;
+    std::unique_ptr<IClock> m_pOwnClock; // when no clock was given
+    IClock& m_clock;
     SLinkHooks m_hooks;
     CLinkTrace m_trace;
     CAddressList m_addressList;
@@ -279,9 +301,8 @@ private:
     bool m_bBufferFull = false;
     qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
-    QTimer m_sendTimer;
-    QTimer m_replyTimer;
-    QTimer m_pauseTimer;
+    std::unique_ptr<ITimer> m_pSendTimer;
+    std::unique_ptr<ITimer> m_pReplyTimer;
+    std::unique_ptr<ITimer> m_pPauseTimer;
     int m_nSendPeriod = SEND_TICK_MS;
-    double m_dTimeScale = 1.0;
 };

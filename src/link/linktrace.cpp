@@ -1,6 +1,6 @@
 #include "link/linktrace.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QDateTime>
 #include <QDir>

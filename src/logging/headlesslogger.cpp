@@ -1,7 +1,7 @@
 #include "logging/headlesslogger.h"
 
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "logging/logfile.h"
 #include "logging/logschedule.h"

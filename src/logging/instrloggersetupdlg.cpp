@@ -1,6 +1,6 @@
 #include "logging/instrloggersetupdlg.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "logging/instrloggerdlg.h"
 #include "logging/logrun.h"
 #include "registry/channels.h"

@@ -1,6 +1,6 @@
 #include "logging/logfile.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QFile>
 

@@ -50,7 +50,7 @@ void CDisplayAlertDlg::OnResetAlerts()
     m_pList->addItem(RecordTimeStamp(QDateTime::currentDateTime()) +
                      QStringLiteral(" Reset all alerts by user"));
     m_pList->scrollToBottom();
-    m_bReset = 1;
+    m_bReset = true;
 }
 
 QString CDisplayAlertDlg::GetClipboardText() const

@@ -22,7 +22,7 @@ public:
 
     QString m_strTitle;
     QStringList m_aLines;
-    int m_bReset = 0;
+    bool m_bReset = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

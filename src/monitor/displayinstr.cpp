@@ -1,8 +1,7 @@
 #include "monitor/displayinstr.h"
 
-#include "app/stratovueapp.h"
-#include "app/textfile.h"
-#include "link/codec.h"
+#include "base/codec.h"
+#include "base/textfile.h"
 #include "monitor/recordfile.h"
 #include "registry/channels.h"
 
@@ -116,9 +115,9 @@ CDisplayInstr::CDisplayInstr(QObject* parent) : QObject(parent)
         Q_EMIT LedChanged(false);
     });
 
-    m_chart.m_bNotify = 1;
+    m_chart.m_bNotify = true;
     m_chart.m_crBack = ChartRgb(0, 0, 0);
-    m_chart.m_bGrid = 1;
+    m_chart.m_bGrid = true;
     m_chart.m_fYMin = -300;
     m_chart.m_fXMax = m_chart.m_fXWidth;
     m_chart.m_fYMax = 0;
@@ -159,9 +158,8 @@ QString CDisplayInstr::GetProgramFolder() const
 {
     if (!m_strProgramFolder.isEmpty())
         return m_strProgramFolder;
-    if (CStratovueApp* app = CStratovueApp::Instance())
-        return app->ProgramFolder();
-    return QString();
+    // The program works with the files of the folder it was started in.
+    return QDir::currentPath() + QLatin1Char('/');
 }
 
 bool CDisplayInstr::IsPressureEnabled() const
@@ -214,17 +212,17 @@ void CDisplayInstr::Update()
     ++m_nSample;
     const float x = float(m_nSample);
 
-    m_strTemp = m_strField[0] + TemperatureSuffix(m_nTempUnit);
+    m_strTemp = m_strField[FIELD_TEMPERATURE] + TemperatureSuffix(m_nTempUnit);
     m_chart.AddPoint(SERIES_TEMPERATURE, x, PlotY(m_strTemp, 50, 10));
 
     m_strHum = m_strField[HumidityField(m_nHumMode)] + HumiditySuffix(m_nHumMode);
     m_chart.AddPoint(SERIES_HUMIDITY, x, PlotY(m_strHum, 50, 10));
 
-    m_strDew = m_strField[4] + TemperatureSuffix(m_nTempUnit);
+    m_strDew = m_strField[FIELD_DEW_POINT] + TemperatureSuffix(m_nTempUnit);
     m_chart.AddPoint(SERIES_DEWPOINT, x, PlotY(m_strDew, 50, 10));
 
     if (ModelHasPressure(m_strModel)) {
-        m_strPress = m_strField[5] + QLatin1String(PRESSURE_SUFFIX);
+        m_strPress = m_strField[FIELD_PRESSURE] + QLatin1String(PRESSURE_SUFFIX);
         m_chart.AddPoint(SERIES_PRESSURE, x, PlotY(m_strPress, -850, 10));
     } else {
         m_strPress.clear();
@@ -311,7 +309,7 @@ void CDisplayInstr::EvaluateAlerts()
         m_bRaised[i] = 1;
         m_aMessages.append(
             QString::asprintf(check.szFormat, qUtf8Printable(now), qUtf8Printable(field), limit));
-        m_bAlertPending = 1;
+        m_bAlertPending = true;
     }
 }
 
@@ -336,7 +334,7 @@ void CDisplayInstr::ResetAlerts()
 {
     m_aMessages.append(MakeResetLine());
     m_bRaised.fill(0);
-    m_bAlertPending = 0;
+    m_bAlertPending = false;
 }
 
 QString CDisplayInstr::GetRecordCaption() const
@@ -361,7 +359,7 @@ void CDisplayInstr::SetRecording(bool on)
 
 void CDisplayInstr::StartRecording()
 {
-    m_bRecording = 1;
+    m_bRecording = true;
     Q_EMIT RecordingChanged(true);
     m_strRecFile = RecordWorkingFileName(m_nAddress);
     QFile file(GetRecordPath());
@@ -419,7 +417,7 @@ void CDisplayInstr::AppendRecord()
 
 void CDisplayInstr::StopRecording()
 {
-    m_bRecording = 0;
+    m_bRecording = false;
     Q_EMIT RecordingChanged(false);
     if (!m_pUi)
         return;

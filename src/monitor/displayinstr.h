@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "monitor/scrollchart.h"
 #include "registry/instrstatus.h"
 
@@ -113,7 +113,7 @@ public:
 
     // Display strings of the five channels: value plus unit suffix.
     QString m_strTemp, m_strHum, m_strDew, m_strPress, m_strSpeed;
-    int m_bRecording = 0;
+    bool m_bRecording = false;
     QString m_strRecFile;
     int m_nAddress = -1;
     QString m_strSerialNum;
@@ -130,7 +130,7 @@ public:
     std::array<int, ALERT_LEVEL_WINDOW_SLOTS> m_nAlertLevel{};
     QStringList m_aMessages;
     std::array<int, ALERT_LEVEL_WINDOW_SLOTS> m_bRaised{};
-    int m_bAlertPending = 0;
+    bool m_bAlertPending = false;
 
 Q_SIGNALS:
     // The display texts, title or enable state changed: views push them to their controls.

@@ -169,7 +169,7 @@ void CDisplayInstrDlg::Refresh()
     m_pSetup->setEnabled(m_pInstr->IsSetupEnabled());
     {
         const QSignalBlocker blocker(m_pStore);
-        m_pStore->setChecked(m_pInstr->m_bRecording != 0);
+        m_pStore->setChecked(m_pInstr->m_bRecording);
     }
     m_pStore->setText(m_pInstr->GetRecordCaption());
     m_pLed->SetOn(m_pInstr->IsLedOn());
@@ -222,7 +222,7 @@ void CDisplayInstrDlg::ShowAlertList()
     // The instrument may have been removed while the list was open.
     if (!self || !dlg)
         return;
-    const bool reset = dlg->m_bReset == 1;
+    const bool reset = dlg->m_bReset;
     delete dlg;
     if (reset && m_pInstr)
         m_pInstr->ResetAlerts();

@@ -320,8 +320,8 @@ public:
     T m_fXWidth = 1000;
     std::map<int, SChartSeries<T>> m_mapSeries;
     ChartColor m_crBack = ChartRgb(0, 0, 0);
-    int m_bGrid = 1;
-    int m_bNotify = 0;
+    bool m_bGrid = true;
+    bool m_bNotify = false;
     int m_nXGrid = 7;
     int m_nYGrid = 14;
     int m_nMaxPoints = 0; // 0 keeps every point

@@ -1,6 +1,6 @@
 #include "registry/addnewinstrdlg.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -55,7 +55,8 @@ QString HumiditySuffix(int humMode)
 
 int HumidityField(int humMode)
 {
-    return (humMode == 1 || humMode == 2) ? 1 + humMode : 1;
+    return (humMode == 1 || humMode == 2) ? FIELD_HUMIDITY_RELATIVE + humMode
+                                          : FIELD_HUMIDITY_RELATIVE;
 }
 
 QString SpeedSuffix(int speedMode)
@@ -65,5 +66,5 @@ QString SpeedSuffix(int speedMode)
 
 int SpeedField(int speedMode)
 {
-    return speedMode == 1 ? 7 : 6;
+    return speedMode == 1 ? FIELD_SPEED_FTMIN : FIELD_SPEED_MS;
 }

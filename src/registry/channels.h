@@ -17,8 +17,18 @@ enum Channel : int {
     CH_SPEED,
 };
 inline constexpr int CHANNEL_COUNT = 5;
-// Fields of a reading reply: f0 temperature, f1..f3 humidity forms, f4 dew point,
-// f5 pressure, f6 and f7 air speed in m/s and ft/min.
+// Fields of a reading reply, in the order the instruments send them.
+enum ReadingField : int
+{
+    FIELD_TEMPERATURE = 0,
+    FIELD_HUMIDITY_RELATIVE, // %
+    FIELD_HUMIDITY_ABSOLUTE, // g/m3
+    FIELD_MIXING_RATIO,      // g/Kg
+    FIELD_DEW_POINT,
+    FIELD_PRESSURE,
+    FIELD_SPEED_MS,
+    FIELD_SPEED_FTMIN,
+};
 inline constexpr int READING_FIELD_COUNT = 8;
 
 struct SChannelSet

@@ -1,6 +1,6 @@
 #include "registry/instrstatus.h"
 
-#include "link/codec.h"
+#include "base/codec.h"
 
 namespace {
 const SAlertSlotInfo kSlots[ALERT_SLOT_COUNT] = {
@@ -82,7 +82,7 @@ void CInstrStatus::ResetToDefaults()
     m_strAddress = QStringLiteral("-1");
     m_strSerialNum = QStringLiteral("-1");
     m_strUserCode = QStringLiteral("-1");
-    m_bOnline = 1;
+    m_bOnline = true;
     m_pDisplayDlg = nullptr;
     m_strModel.clear();
     m_strDateTime.clear();
@@ -92,13 +92,13 @@ void CInstrStatus::ResetToDefaults()
     m_nPrintInterval = -1;
     m_wAlertStatus = 0;
     m_nAlertLevel.fill(-1);
-    m_bLogAny = 0;
-    m_bLogTemp = 0;
+    m_bLogAny = false;
+    m_bLogTemp = false;
     m_nLogHumidity = 0;
-    m_bLogDewPoint = 0;
-    m_bLogPressure = 0;
+    m_bLogDewPoint = false;
+    m_bLogPressure = false;
     m_nLogSpeed = 0;
-    m_bJapanMode = 0;
+    m_bJapanMode = false;
     m_nModeQueryFailures = 0;
 }
 

@@ -79,7 +79,7 @@ public:
     QString m_strAddress;
     QString m_strSerialNum;
     QString m_strUserCode;
-    int m_bOnline;
+    bool m_bOnline;
     CDisplayInstr* m_pDisplayDlg;
     QString m_strModel;
     QString m_strDateTime;
@@ -89,13 +89,13 @@ public:
     int m_nPrintInterval;
     std::uint16_t m_wAlertStatus;
     std::array<int, ALERT_SLOT_COUNT> m_nAlertLevel;
-    int m_bLogAny;
-    int m_bLogTemp;
+    bool m_bLogAny;
+    bool m_bLogTemp;
     int m_nLogHumidity;
-    int m_bLogDewPoint;
-    int m_bLogPressure;
+    bool m_bLogDewPoint;
+    bool m_bLogPressure;
     int m_nLogSpeed;
-    int m_bJapanMode;
+    bool m_bJapanMode;
     int m_nModeQueryFailures;
 };
 

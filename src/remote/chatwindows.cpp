@@ -1,6 +1,6 @@
 #include "remote/chatwindows.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "remote/remoteprotocol.h"
 #include "remote/socketclient.h"
 #include "remote/socketserver.h"

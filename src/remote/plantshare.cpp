@@ -66,7 +66,7 @@ EPlantShare CopySharedPlantPicture(const QString& root, const QString& serverPat
         return EPlantShare::NotAFile;
     // The bytes that were checked are the bytes that are written.
     const QByteArray bytes = file.read(kMaxPictureBytes + 1);
-    if (bytes.size() > kMaxPictureBytes || DecodeBitmap(bytes).IsEmpty())
+    if (bytes.size() > kMaxPictureBytes || DecodeBitmap(bytes).isNull())
         return EPlantShare::NotABitmap;
     QSaveFile target(FindFileIgnoringCase(folder, QLatin1String(PLANT_BITMAP)));
     if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {

@@ -1,8 +1,8 @@
 #include "remote/socketclient.h"
 
 #include "app/stratovueapp.h"
-#include "app/userinterface.h"
-#include "link/codec.h"
+#include "base/userinterface.h"
+#include "base/codec.h"
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"
 #include "remote/remoteprotocol.h"

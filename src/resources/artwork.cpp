@@ -1,7 +1,7 @@
 #include "resources/artwork.h"
 
-#include "app/commandstate.h"
-#include "app/productsettings.h"
+#include "base/productsettings.h"
+#include "resources/commandids.h"
 
 #include <QFont>
 #include <QLinearGradient>

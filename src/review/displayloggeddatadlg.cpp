@@ -1,6 +1,6 @@
 #include "review/displayloggeddatadlg.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "review/reviewmodel.h"
 #include "review/reviewrules.h"
 

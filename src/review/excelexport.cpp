@@ -1,6 +1,6 @@
 #include "review/excelexport.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "review/reviewrules.h"
 #include "review/reviewtable.h"
 

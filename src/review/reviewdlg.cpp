@@ -1,6 +1,6 @@
 #include "review/reviewdlg.h"
 
-#include "app/userinterface.h"
+#include "base/userinterface.h"
 #include "graph/graphtimeformat.h"
 #include "graph/graphwnd.h"
 #include "review/reviewdialogs.h"

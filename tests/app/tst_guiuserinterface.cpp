@@ -1,9 +1,10 @@
-#include "../link/fakebus.h"
-#include "../link/fakeserialport.h"
 #include "app/guiuserinterface.h"
 #include "app/stratovueapp.h"
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"
+#include "fakebus.h"
+#include "fakeclock.h"
+#include "fakeserialport.h"
 #include "registry/netconfig.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,8 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 10000;
+// The link runs its real periods on a clock the test moves.
+constexpr qint64 kLimitMs = 3600 * 1000;
 
 int VisibleMessageBoxes()
 {
@@ -38,6 +40,7 @@ struct SGuiRig
     CGuiUserInterface ui;
     CFakeSerialPort port;
     CFakeBus bus;
+    CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
 
     SGuiRig()
@@ -52,14 +55,14 @@ struct SGuiRig
             netConfig.write("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
         netConfig.close();
         port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        link->SetTimeScaleForTests(0.01);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     bool WaitPolling(int readings = 1)
     {
         QSignalSpy spy(link.get(), &CInstrLink::ReadingDecoded);
-        return QTest::qWaitFor([&]() { return spy.count() >= readings; }, kWaitMs);
+        return RunUntil([&]() { return spy.count() >= readings; });
     }
+    bool RunUntil(const std::function<bool()>& done) { return clock.RunUntil(done, kLimitMs); }
 };
 
 class tst_GuiUserInterface : public QObject
@@ -84,13 +87,14 @@ private Q_SLOTS:
         QVERIFY(rig.WaitPolling());
         rig.bus.m_mapInstruments[5].bSilent = true;
         const int written = rig.port.WrittenData().size();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= written + 2, kWaitMs);
+        QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= written + 2; }));
         const QByteArray chunk(4096, '~');
         for (int sent = 0; sent < 2 * 1024 * 1024; sent += chunk.size()) {
             rig.port.FeedReceived(chunk);
             QCoreApplication::processEvents();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(VisibleMessageBoxes(), 1, kWaitMs);
+        QVERIFY(rig.RunUntil([&] { return VisibleMessageBoxes() == 1; }));
+        QCOMPARE(VisibleMessageBoxes(), 1);
         QCOMPARE(rig.ui.OpenMessageBoxes().size(), 1);
         QVERIFY(rig.ui.OpenMessageBoxes().first()->text().startsWith("ERROR: Serial buffer full."));
         // The box stays open and the readings go on under it.
@@ -106,14 +110,15 @@ private Q_SLOTS:
         rig.link->Connect();
         QVERIFY(rig.WaitPolling());
         rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
-        QTRY_COMPARE_WITH_TIMEOUT(VisibleMessageBoxes(), 1, kWaitMs);
+        QVERIFY(rig.RunUntil([&] { return VisibleMessageBoxes() == 1; }));
+        QCOMPARE(VisibleMessageBoxes(), 1);
         QMessageBox* box = rig.ui.OpenMessageBoxes().first();
         QVERIFY(box->text().startsWith("WARNING : WRONG INSTR STATUS Received."));
         QVERIFY(box->text().endsWith("Instrument: Boiler (addr: 005)"));
         QVERIFY(!box->isModal());
         // Later "#" answers to the readings open no further box.
         const int sent = rig.port.WrittenData().size();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= sent + 3, kWaitMs);
+        QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= sent + 3; }));
         QCOMPARE(VisibleMessageBoxes(), 1);
         rig.bus.m_mapInstruments[5].mapOverride.clear();
         QVERIFY(rig.WaitPolling(2));

@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
+#include "fakeclock.h"
 #include "link/connectsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/serialport.h"
@@ -10,6 +11,7 @@
 #include "logging/instrloggersetupdlg.h"
 #include "monitor/displayinstr.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -31,7 +33,8 @@ public:
     {
         if (bytes.mid(4, 2) == "P0") {
             m_pending += "P\r\n";
-            QTimer::singleShot(1, this, [this] { Q_EMIT ReadyRead(); });
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT ReadyRead(); }, Qt::QueuedConnection);
         }
     }
     void Purge() override { m_pending.clear(); }
@@ -42,13 +45,6 @@ private:
     bool m_bOpen = false;
     QByteArray m_pending;
 };
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void SaveImage(const QString& path, const QColor& colour, int size)
 {
@@ -113,6 +109,7 @@ private:
     std::unique_ptr<CStratovueApp> m_pApp;
     std::unique_ptr<CScriptedUi> m_pUi;
     std::unique_ptr<CPingOnlyPort> m_pPort;
+    std::unique_ptr<CFakeClock> m_pClock;
     std::unique_ptr<CMainFrame> m_pFrame;
 };
 
@@ -136,8 +133,8 @@ void tst_MainFrame::init()
     m_pApp->m_connConfig.m_nComBaudRate = 9600;
     m_pUi = std::make_unique<CScriptedUi>();
     m_pPort = std::make_unique<CPingOnlyPort>();
-    m_pFrame = std::make_unique<CMainFrame>(*m_pApp, *m_pUi, m_pPort.get());
-    m_pFrame->Link().SetTimeScaleForTests(0.01);
+    m_pClock = std::make_unique<CFakeClock>();
+    m_pFrame = std::make_unique<CMainFrame>(*m_pApp, *m_pUi, m_pPort.get(), m_pClock.get());
 }
 
 void tst_MainFrame::cleanup()
@@ -187,12 +184,12 @@ void tst_MainFrame::serialConnectAndDisconnect()
     QFETCH(bool, serverMode);
     QFETCH(QString, title);
     QFETCH(QString, connectedStates);
-    m_pApp->m_connConfig.m_bServerMode = serverMode ? 1 : 0;
+    m_pApp->m_connConfig.m_bServerMode = serverMode;
     m_pFrame->UpdateCommandStates();
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
 
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
     QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(0, 255, 0));
     QCOMPARE(m_pFrame->windowTitle(), title);
@@ -264,7 +261,7 @@ void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup()
     }
     QCOMPARE(FileLines(path).mid(0, 3),
              (QStringList{"CONN_MODE=0", "COM_PORT=1", "COM_BAUDRATE=9600"}));
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
     QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 ("));
 }
 
@@ -332,7 +329,7 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
 {
     m_pFrame->show();
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
 
     m_pUi->m_bAnswer = false;
     QVERIFY(!m_pFrame->close());
@@ -349,7 +346,7 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
 void tst_MainFrame::dataLoggerRunsUntilDisconnectIsConfirmed()
 {
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
     QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
 
     const QString path = m_pDir->filePath("Night.ldn");
@@ -387,7 +384,7 @@ void tst_MainFrame::dataLoggerRunsUntilDisconnectIsConfirmed()
     logger->close();
     QTRY_VERIFY(!m_pFrame->findChild<CInstrLoggerDlg*>());
     m_pFrame->Action(ID_CONNECT)->trigger();
-    QTRY_VERIFY(m_pFrame->Link().IsConnected());
+    QVERIFY(m_pClock->RunUntil([this] { return m_pFrame->Link().IsConnected(); }));
     QVERIFY(m_pFrame->Action(ID_DATALOGGER)->isEnabled());
 }
 

@@ -127,10 +127,47 @@ QByteArray MakeBmp(const SBmpLayout& s)
     return b;
 }
 
-// 16-bit fields lose the low bits of each colour; widened back they read like this.
-const Pixels kPicture555 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848484};
-const Pixels kPicture565 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848284};
+// Rows of palette indices, run-length encoded (one run per pixel), bottom row first, in place
+// of the pixels of an indexed bitmap.
+QByteArray MakeRle(int bits, const Pixels& pixels)
+{
+    SBmpLayout layout;
+    layout.nBits = bits;
+    QByteArray b = MakeBmp(layout);
+    const int offset = int(std::uint8_t(b[10])) | int(std::uint8_t(b[11])) << 8;
+    b.truncate(offset);
+    QByteArray rle;
+    for (int y = layout.nHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < layout.nWidth; ++x) {
+            const std::uint32_t c = pixels[std::size_t(y * layout.nWidth + x)];
+            int index = 0;
+            for (std::size_t i = 0; i < kPalette.size(); ++i)
+                if (kPalette[i] == c)
+                    index = int(i);
+            rle += char(1);
+            rle += char(bits == 4 ? index << 4 : index);
+        }
+        rle += QByteArray(y == 0 ? "\x00\x01" : "\x00\x00", 2);
+    }
+    b += rle;
+    Put32(b, 2, b.size());
+    Put32(b, 30, bits == 4 ? 2 : 1);
+    Put32(b, 34, rle.size());
+    return b;
+}
+
+// 16-bit fields lose the low bits of each colour; Qt widens them back by shifting.
+const Pixels kPicture555 = {0xFFF80000, 0xFF00F800, 0xFF0000F8, 0xFFF8F8F8, 0xFF000000, 0xFF808080};
+const Pixels kPicture565 = {0xFFF80000, 0xFF00FC00, 0xFF0000F8, 0xFFF8FCF8, 0xFF000000, 0xFF808080};
 const Pixels kTwoColours = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00};
+Pixels PixelsOf(const QImage& image)
+{
+    Pixels pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Pixels)
@@ -140,15 +177,17 @@ class tst_PlantBitmap : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void decodesUncompressedVariants_data();
-    void decodesUncompressedVariants();
+    void decodesBitmapVariants_data();
+    void decodesBitmapVariants();
     void brokenFilesGiveAnEmptyPicture_data();
     void brokenFilesGiveAnEmptyPicture();
+    void damagedFilesGiveAtMostThePictureTheyClaim_data();
+    void damagedFilesGiveAtMostThePictureTheyClaim();
     void shippedPlantPictureIsReadable();
     void plantFileIsFoundWhateverItsCase();
 };
 
-void tst_PlantBitmap::decodesUncompressedVariants_data()
+void tst_PlantBitmap::decodesBitmapVariants_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Pixels>("expected");
@@ -195,16 +234,17 @@ void tst_PlantBitmap::decodesUncompressedVariants_data()
                                 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00};
     s.pPixels = &nine;
     row("1 bpp row spanning two bytes", s, nine);
+    QTest::newRow("8 bpp run-length compressed") << MakeRle(8, kPicture) << kPicture;
+    QTest::newRow("4 bpp run-length compressed") << MakeRle(4, kPicture) << kPicture;
 }
 
-void tst_PlantBitmap::decodesUncompressedVariants()
+void tst_PlantBitmap::decodesBitmapVariants()
 {
     QFETCH(QByteArray, file);
     QFETCH(Pixels, expected);
-    const SPlantPixels pixels = DecodeBitmap(file);
-    QVERIFY(!pixels.IsEmpty());
-    QCOMPARE(std::size_t(pixels.nWidth) * std::size_t(pixels.nHeight), expected.size());
-    QCOMPARE(pixels.aArgb, expected);
+    const QImage image = DecodeBitmap(file);
+    QVERIFY(!image.isNull());
+    QCOMPARE(PixelsOf(image), expected);
 }
 
 void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture_data()
@@ -216,7 +256,6 @@ void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture_data()
     QTest::newRow("file header only") << good.left(14);
     QTest::newRow("not BM") << QByteArray("PK").append(good.mid(2));
     QTest::newRow("info header cut short") << good.left(30);
-    QTest::newRow("pixels cut short") << good.left(good.size() - 1);
 
     auto patched = [&good](int offset, std::uint32_t value, int size = 4) {
         QByteArray b = good;
@@ -226,9 +265,6 @@ void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture_data()
             Put16(b, offset, value);
         return b;
     };
-    QTest::newRow("pixel offset past the end") << patched(10, 0x7FFFFFF0);
-    QTest::newRow("pixel offset inside the header") << patched(10, 20);
-    QTest::newRow("width larger than the data") << patched(18, 3000);
     QTest::newRow("huge width and height") << patched(22, 0x7FFFFFFF);
     QTest::newRow("zero width") << patched(18, 0);
     QTest::newRow("negative width") << patched(18, 0xFFFFFFFD);
@@ -247,7 +283,29 @@ void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture_data()
     QTest::newRow("more colours than 8 bits address") << lies;
     QByteArray shortTable = MakeBmp(indexed).left(14 + 40 + 100);
     QTest::newRow("colour table cut short") << shortTable;
+}
 
+void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(DecodeBitmap(file).isNull());
+}
+
+void tst_PlantBitmap::damagedFilesGiveAtMostThePictureTheyClaim_data()
+{
+    // Qt's reader keeps what it could read of these (the rest of the picture black) rather
+    // than nothing; what matters is that nothing larger than claimed comes out, and no crash.
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray good = MakeBmp({});
+    auto patched = [&good](int offset, std::uint32_t value) {
+        QByteArray b = good;
+        Put32(b, offset, value);
+        return b;
+    };
+    QTest::newRow("pixels cut short") << good.left(good.size() - 1);
+    QTest::newRow("pixel offset past the end") << patched(10, 0x7FFFFFF0);
+    QTest::newRow("pixel offset inside the header") << patched(10, 20);
+    QTest::newRow("width larger than the data") << patched(18, 3000);
     SBmpLayout fields;
     fields.nBits = 16;
     fields.dwCompression = 3;
@@ -259,12 +317,11 @@ void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture_data()
     QTest::newRow("mask with holes") << MakeBmp(fields);
 }
 
-void tst_PlantBitmap::brokenFilesGiveAnEmptyPicture()
+void tst_PlantBitmap::damagedFilesGiveAtMostThePictureTheyClaim()
 {
     QFETCH(QByteArray, file);
-    const SPlantPixels pixels = DecodeBitmap(file);
-    QVERIFY(pixels.IsEmpty());
-    QVERIFY(pixels.aArgb.empty());
+    const QImage image = DecodeBitmap(file);
+    QVERIFY(image.isNull() || (image.width() <= 3000 && image.height() <= 2));
 }
 
 void tst_PlantBitmap::shippedPlantPictureIsReadable()
@@ -272,9 +329,7 @@ void tst_PlantBitmap::shippedPlantPictureIsReadable()
     const QString path = QStringLiteral(SV_BIN_DIR "/Plant.bmp");
     if (!QFileInfo::exists(path))
         QSKIP("the demo plant picture is made by the stratovue_files target");
-    const SPlantPixels pixels = LoadBitmapFile(path);
-    QCOMPARE(pixels.nWidth, 320);
-    QCOMPARE(pixels.nHeight, 200);
+    QCOMPARE(LoadBitmapFile(path).size(), QSize(320, 200));
 }
 
 void tst_PlantBitmap::plantFileIsFoundWhateverItsCase()
@@ -286,8 +341,8 @@ void tst_PlantBitmap::plantFileIsFoundWhateverItsCase()
     file.close();
     const QString found = FindFileIgnoringCase(dir.path(), QLatin1String(PLANT_BITMAP));
     QCOMPARE(QFileInfo(found).fileName(), QString("PLANT.BMP"));
-    QCOMPARE(LoadBitmapFile(found).nWidth, 3);
-    QVERIFY(LoadBitmapFile(FindFileIgnoringCase(dir.path(), "other.bmp")).IsEmpty());
+    QCOMPARE(LoadBitmapFile(found).width(), 3);
+    QVERIFY(LoadBitmapFile(FindFileIgnoringCase(dir.path(), "other.bmp")).isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_PlantBitmap)

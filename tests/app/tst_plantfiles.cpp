@@ -1,23 +1,11 @@
 #include "app/plantbitmap.h"
 #include "app/plantfiles.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
 namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A 1 x 1 pixel, 24-bit Windows bitmap whose one pixel has this blue value, so that pictures
 // can be told apart by their bytes.
 QByteArray TinyBitmap(char blue)

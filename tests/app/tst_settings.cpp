@@ -1,20 +1,14 @@
-#include "app/productsettings.h"
 #include "app/stratovueapp.h"
-#include "app/textfile.h"
-#include "app/userinterface.h"
+#include "base/productsettings.h"
+#include "base/textfile.h"
+#include "base/userinterface.h"
 #include "link/connconfig.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
 namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The program finds its files in the folder it was started from.
 void StartIn(const QString& folder, CStratovueApp& app, CScriptedUi& ui)
 {
@@ -126,7 +120,7 @@ void tst_Settings::connectionSettingsRoundTrip()
     c.m_nConnMode = 0;
     c.m_nComPort = 2;
     c.m_nComBaudRate = 1200;
-    c.m_bServerMode = 1;
+    c.m_bServerMode = true;
     c.m_strIpAddress = "plant-pc";
     c.m_nIpPort = 5000;
     QVERIFY(c.Write(dir.filePath("Connection.ini")));
@@ -140,7 +134,7 @@ void tst_Settings::connectionSettingsRoundTrip()
     QVERIFY(back.Read(dir.filePath("Connection.ini")));
     QCOMPARE(back.m_nComBaudRate, 1200);
     QCOMPARE(back.m_strIpAddress, QString("plant-pc"));
-    QCOMPARE(back.m_bServerMode, 1);
+    QCOMPARE(back.m_bServerMode, true);
 
     // The longest host name there can be comes back whole, and nothing of it is read as a
     // line of its own.

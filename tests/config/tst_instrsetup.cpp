@@ -1,6 +1,6 @@
 // The setup dialog's rules without widgets: encodings, checks, the commands Apply queues.
 #include "config/instrsetup.h"
-#include "link/codec.h"
+#include "base/codec.h"
 #include "link/command.h"
 
 #include <QtTest>

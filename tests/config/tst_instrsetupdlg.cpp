@@ -4,12 +4,13 @@
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
 #include "config/instrsetupdlg.h"
-#include "link/codec.h"
+#include "base/codec.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
+#include "scaledclock.h"
 #include "simbus.h"
 
 #include <QtTest>
@@ -37,6 +38,8 @@ struct SRig
     CStratovueApp app;
     CScriptedUi ui;
     CQtSerialPort port;
+    // The simulator answers in real time; the link's periods run shortened.
+    CScaledClock clock{0.05};
     std::unique_ptr<CMainFrame> frame;
 
     explicit SRig(const QString& busText) : bus(busText, Options())
@@ -50,8 +53,7 @@ struct SRig
         if (net.open(QIODevice::WriteOnly))
             net.write("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
         net.close();
-        frame = std::make_unique<CMainFrame>(app, ui, &port);
-        Link().SetTimeScaleForTests(0.05);
+        frame = std::make_unique<CMainFrame>(app, ui, &port, &clock);
     }
     static CSimBus::SOptions Options()
     {

@@ -6,8 +6,10 @@
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "registry/netconfig.h"
+#include "scaledclock.h"
 #include "scriptedui.h"
 #include "simbus.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,12 +29,6 @@ const char* const kTwoInstruments =
 const QByteArray kTwoLines =
     "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n";
 
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct SFrame
 {
     qint64 nMs;
@@ -48,18 +44,19 @@ struct SSimRig
     CStratovueApp app;
     CScriptedUi ui;
     CQtSerialPort port;
+    // The simulator answers in real time; the link's periods run shortened by `scale`.
+    CScaledClock clock;
     std::unique_ptr<CInstrLink> link;
 
-    SSimRig(const char* busText, double scale) : bus(QLatin1String(busText), Options())
+    SSimRig(const char* busText, double scale)
+        : bus(QLatin1String(busText), Options()), clock(scale)
     {
         app.SetProgramFolder(dir.path());
         app.m_settings.m_mapComDevices[1] = bus.GetDevicePath();
         app.m_connConfig.m_nConnMode = 0;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        if (scale != 1.0)
-            link->SetTimeScaleForTests(scale);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     static CSimBus::SOptions Options()
     {

@@ -1,5 +1,5 @@
 #include "../support/commalocale.h"
-#include "link/codec.h"
+#include "base/codec.h"
 #include "link/command.h"
 
 #include <QtTest>

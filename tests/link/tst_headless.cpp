@@ -1,6 +1,7 @@
 // Stratovue --headless as a process on the simulated bus.
 #include "app/headless.h"
 #include "simbus.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,6 @@
 #include <csignal>
 
 namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 // A program folder with one simulated instrument, known to NetConfig.ini, on COM1.
 void PrepareFolder(const QTemporaryDir& dir, const CSimBus& bus, const QByteArray& netConfig)
 {

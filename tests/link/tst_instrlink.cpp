@@ -1,5 +1,6 @@
 #include "app/stratovueapp.h"
 #include "fakebus.h"
+#include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/instrlink.h"
 #include "link/linktrace.h"
@@ -7,6 +8,7 @@
 #include "registry/channels.h"
 #include "registry/netconfig.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 #include "wireorder.h"
 
 #include <QFile>
@@ -19,24 +21,10 @@
 #include <memory>
 
 namespace {
-// Every period of the link a hundred times shorter: a reply time-out of 40 ms.
-constexpr double kFast = 0.01;
-constexpr int kWaitMs = 10000;
+// The link runs its real periods on a clock the test moves: an hour of bus time at most for
+// anything a test waits for, the whole scan of 256 addresses included.
+constexpr qint64 kLimitMs = 3600 * 1000;
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 } // namespace
 
 // One link over the scripted port, in a folder of its own.
@@ -47,17 +35,17 @@ struct SRig
     CScriptedUi ui;
     CFakeSerialPort port;
     CFakeBus bus;
+    CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
 
-    explicit SRig(double scale = kFast)
+    SRig()
     {
         app.SetProgramFolder(dir.path());
         app.m_connConfig.m_nConnMode = 0;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        link = std::make_unique<CInstrLink>(app, ui, port);
-        link->SetTimeScaleForTests(scale);
+        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
@@ -77,8 +65,9 @@ struct SRig
     bool WaitPolling(int readings = 1)
     {
         QSignalSpy spy(link.get(), &CInstrLink::ReadingDecoded);
-        return QTest::qWaitFor([&]() { return spy.count() >= readings; }, kWaitMs);
+        return RunUntil([&]() { return spy.count() >= readings; });
     }
+    bool RunUntil(const std::function<bool()>& done) { return clock.RunUntil(done, kLimitMs); }
 };
 
 class tst_InstrLink : public QObject
@@ -90,6 +79,7 @@ private Q_SLOTS:
     void scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly();
     void bringUpOfTwoInstrumentsFollowsTheWireOrder();
     void bringUpCreatesTitledWindowsAndSavesNetConfig();
+    void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
     void replyTimeoutStretchesWithSlowBaudRates();
@@ -136,8 +126,8 @@ void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
     SRig rig;
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Roof;SERIAL=87654321\r\n");
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(QStringLiteral("No Instrument detected.")),
-                             kWaitMs);
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.ui.m_aMessages.contains(QStringLiteral("No Instrument detected.")); }));
     QCOMPARE(rig.Sent(), QStringList({"05:P0", "0C:P0"}));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Polling);
     QVERIFY(!rig.port.IsOpen());
@@ -146,12 +136,11 @@ void tst_InstrLink::scanPingsOnlyTheAddressesOfNetConfigInOrder()
 
 void tst_InstrLink::scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly()
 {
-    // 255 silent addresses: the shortest time-out that still lets the scripted port answer.
-    SRig rig(0.004);
+    SRig rig;
     rig.bus.m_mapInstruments[200] = SFakeInstrument();
     QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(readings.count() > 0, 60000);
+    QVERIFY(rig.RunUntil([&] { return readings.count() > 0; }));
     const QStringList sent = rig.Sent();
     for (int a = 0; a < 256; ++a)
         QCOMPARE(sent.at(a), QString::asprintf("%02X:P0", a));
@@ -242,6 +231,24 @@ void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
     QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
 }
 
+void tst_InstrLink::silentScanKeepsTheRealTickAndTimeOut()
+{
+    // Two addresses that never answer: the tick runs on its 200 ms grid from Connect, each
+    // PING waits its full 4 s time-out, and the tick that coincides with a time-out sends the
+    // next frame at once.
+    SRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Roof;SERIAL=1\r\n");
+    rig.link->Connect();
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() == 1; }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200);
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() == 2; }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200 + 4000);
+    QVERIFY(rig.RunUntil([&] { return !rig.ui.m_aMessages.isEmpty(); }));
+    QCOMPARE(rig.clock.ElapsedMs(), 200 + 2 * 4000);
+    QCOMPARE(rig.ui.m_aMessages, QStringList({"No Instrument detected."}));
+    QCOMPARE(rig.Sent(), QStringList({"05:P0", "06:P0"}));
+}
+
 void tst_InstrLink::sendTickFollowsTheInstrumentCount_data()
 {
     QTest::addColumn<int>("count");
@@ -289,7 +296,7 @@ void tst_InstrLink::silentSettingCommandIsRetriedTenTimesThenReported()
     rig.link->AddCommand(3, SET_PRINT_TYPE);
     const QString expected =
         QStringLiteral("Instr(3) Command SET_PRINT_TYPE param  : Timeout Expired");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.contains(expected), kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(expected); }));
     QCOMPARE(rig.CountSent(QStringLiteral("03:W2")), MAX_RETRIES + 1);
     QVERIFY(ReadFile(rig.Path(TRACE_FILE)).contains(" Timeout:  " + expected.toLatin1() + "\r\n"));
     // The reading cycle goes on afterwards.
@@ -309,7 +316,7 @@ void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack
     QVERIFY(window->IsSetupEnabled());
 
     rig.bus.m_mapInstruments[5].bSilent = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(0).m_bOnline, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return !rig.app.m_aInstrStatus.GetAt(0).m_bOnline; }));
     QCOMPARE(warnings.count(), 1);
     QCOMPARE(warnings.at(0).at(0).toString(),
              QStringLiteral("WARNING:\nInstrument Boiler (addr: 005) is offline."));
@@ -325,10 +332,10 @@ void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
     QCOMPARE(window->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
     QVERIFY(window->IsSetupEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().indexOf(QStringLiteral("05:DA")) >= 0 &&
-                                 rig.Sent().indexOf(QStringLiteral("05:DA")) <
-                                     rig.Sent().size() - 1,
-                             kWaitMs);
+    QVERIFY(rig.RunUntil([&] {
+        return rig.Sent().indexOf(QStringLiteral("05:DA")) >= 0 &&
+               rig.Sent().indexOf(QStringLiteral("05:DA")) < rig.Sent().size() - 1;
+    }));
     const QStringList sent = rig.Sent();
     QCOMPARE(sent.at(sent.indexOf(QStringLiteral("05:DA")) + 1), QStringLiteral("05:S2"));
     QCOMPARE(warnings.count(), 1);
@@ -392,7 +399,7 @@ void tst_InstrLink::questionAndHashRepliesPerKind()
     if (body != "S2")
         rig.link->StartParameterRead(5);
     // The command is answered once, dropped, and the link goes on to the next one.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.Sent().count(QStringLiteral("05:S2")) >= 3, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.Sent().count(QStringLiteral("05:S2")) >= 3; }));
     if (message.isEmpty()) {
         QCOMPARE(rig.ui.m_aMessages.size(), 0);
     } else {
@@ -481,13 +488,13 @@ void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
     rig.bus.m_mapInstruments[5].bSilent = true;
     // Once two more frames went out, no answer of the busy bus is on its way any more.
     const int written = rig.port.WrittenData().size();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= written + 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= written + 2; }));
     const QByteArray chunk(4096, 'x');
     for (int sent = 0; sent < 2 * 1024 * 1024; sent += chunk.size()) {
         rig.port.FeedReceived(chunk);
         QCoreApplication::processEvents();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui.m_aMessages.size() >= 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() >= 1; }));
     QCOMPARE(rig.ui.m_aMessages,
              QStringList{"ERROR: Serial buffer full.\n\nInstrument: Boiler (addr: 005)"});
     QCOMPARE(rig.ui.m_aIcons.at(0), MsgIcon::None);
@@ -504,7 +511,8 @@ void tst_InstrLink::floodWithoutLineEndIsOneEpisode()
     // A second flood is a second episode.
     for (int i = 0; i < 4; ++i)
         rig.port.FeedReceived(chunk);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() == 2; }));
+    QCOMPARE(rig.ui.m_aMessages.size(), 2);
 }
 
 void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
@@ -516,14 +524,14 @@ void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
     QVERIFY(rig.WaitPolling());
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
-                              QStringLiteral("KT7300.2"), kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
+    QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strModel, QStringLiteral("KT7300.2"));
     QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
     QByteArray reading("_12.3$_45.6$7.8$1013$0.5$$$$");
     reading.replace('_', '\0');
     rig.bus.m_mapInstruments[5].mapOverride["S2"] = reading;
     QSignalSpy decoded(rig.link.get(), &CInstrLink::ReadingDecoded);
-    QTRY_VERIFY_WITH_TIMEOUT(decoded.count() >= 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return decoded.count() >= 2; }));
     const QStringList fields = decoded.last().at(1).toStringList();
     QCOMPARE(fields.mid(0, 3), QStringList({"12.3", "45.6", "7.8"}));
     const QByteArray trace = ReadFile(rig.Path(TRACE_FILE));
@@ -543,16 +551,14 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
     QVERIFY(rig.WaitPolling());
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "\r\nMKT7300.2\r";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(0).m_strModel,
-                              QStringLiteral("KT7300.2"), kWaitMs);
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
     QCOMPARE(rig.ui.m_aMessages.size(), 0);
 
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.ui.m_aMessages.contains(
-            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")),
-        kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")); }));
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -603,7 +609,7 @@ void tst_InstrLink::addAndRemoveInstrument()
     QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
     QVERIFY(rig.link->AddInstrument(12));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::AddingInstrument);
-    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return placed.count() == 1; }));
     QCOMPARE(placed.at(0).at(1).toPoint(), QPoint(0, 100));
     QCOMPARE(rig.ui.m_aMessages.last(),
              QStringLiteral("WARNING: different net configuration detected.\nNew Instrument:\n"
@@ -770,7 +776,7 @@ void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
         QVERIFY(rig.app.m_aInstrStatus.GetAt(i).m_pDisplayDlg->GetTitle().startsWith("OFFLINE - "));
     }
     const int written = rig.port.WrittenData().size();
-    QTest::qWait(200);
+    rig.clock.Advance(200);
     QCOMPARE(rig.port.WrittenData().size(), written);
 }
 
@@ -790,7 +796,7 @@ void tst_InstrLink::parameterReadOpensSetupDialog()
     QCOMPARE(rig.link->SendTickInterval(), 200);
     QCOMPARE(rig.ui.m_aWaitTexts.last(),
              QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.count(), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return dialog.count() == 1; }));
     QCOMPARE(dialog.at(0).at(0).toInt(), 5);
     QCOMPARE(dialog.at(0).at(1).toString(), QStringLiteral("Instrument setup (Boiler)"));
     QStringList sent = rig.Sent();
@@ -841,7 +847,7 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("Disconnected"));
     QCOMPARE(status.last().at(1).value<std::uint32_t>(), PANE_YELLOW);
     const int written = rig.port.WrittenData().size();
-    QTest::qWait(100);
+    rig.clock.Advance(100);
     QCOMPARE(rig.port.WrittenData().size(), written);
 
     // Mode 2 only starts the trace again and empties the list.
@@ -878,7 +884,7 @@ void tst_InstrLink::skipEndsTheScanWithTheInstrumentsFoundSoFar()
     rig.bus.m_mapInstruments[1] = SFakeInstrument();
     rig.bus.m_mapInstruments[40] = SFakeInstrument();
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("03:P0")) == 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("03:P0")) == 1; }));
     rig.link->SkipScan();
     QVERIFY(rig.WaitPolling());
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
@@ -899,13 +905,13 @@ void tst_InstrLink::autodetectForgetsNetConfigAfterAsking()
     rig.link->Autodetect();
     QVERIFY(!QFile::exists(rig.Path(NETCONFIG_INI)));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.CountSent(QStringLiteral("06:P0")), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("06:P0")) == 1; }));
 }
 
 void tst_InstrLink::serverModeStartsAndStopsTheServer()
 {
     SRig rig;
-    rig.app.m_connConfig.m_bServerMode = 1;
+    rig.app.m_connConfig.m_bServerMode = true;
     rig.port.m_bRefuseOpen = true;
     int started = 0;
     int stopped = 0;
@@ -945,7 +951,7 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     // Every kind but PING, which only the scan and the add dialog send.
     for (int kind = 1; kind < COMMAND_KIND_COUNT; ++kind)
         rig.link->AddCommand(5, kind, QStringLiteral("D"), QStringLiteral("0000"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.port.WrittenData().size() >= COMMAND_KIND_COUNT + 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= COMMAND_KIND_COUNT + 2; }));
     rig.bus.m_mapInstruments[5].mapOverride.clear();
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
@@ -1042,14 +1048,12 @@ void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
     rig.bus.m_mapInstruments[silent].bSilent = true;
     rig.port.ClearWritten();
     const QString silentRead = QString::asprintf("%02X:S2", silent);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(silentRead) >= 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(silentRead) >= 2; }));
     QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
     const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
 
     // The other instruments are read on; the removed one is never asked again.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6,
-        kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6; }));
     QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
     QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
     for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {
@@ -1072,7 +1076,7 @@ void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
     // 6 does not answer: the scan takes one time-out after 5 has answered.
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Gone;SERIAL=1\r\n");
     rig.link->Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.link->IsConnected(), kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.link->IsConnected(); }));
     QCOMPARE(rig.link->GetPhase(), LinkPhase::Scanning);
     QVERIFY(!rig.link->CanAddInstrument());
     QVERIFY(!rig.link->AddInstrument(9));
@@ -1090,7 +1094,8 @@ void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
     QVERIFY(!rig.link->AddInstrument(9));
     QCOMPARE(rig.ui.m_aMessages.last(),
              QStringLiteral("WARNING: Address is already in used.Please select another address."));
-    QTRY_COMPARE_WITH_TIMEOUT(placed.count(), 1, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return placed.count() == 1; }));
+    QCOMPARE(placed.count(), 1);
     QVERIFY(!rig.link->AddInstrument(9));
     QVERIFY(rig.WaitPolling(4));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
@@ -1114,9 +1119,9 @@ void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
     rig.link->Connect();
     QVERIFY(rig.WaitPolling(6));
     rig.bus.m_mapInstruments[3].bSilent = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return !rig.app.m_aInstrStatus.GetAt(2).m_bOnline; }));
     rig.port.ClearWritten();
-    QTest::qWait(600 * 1000 * kFast);
+    rig.clock.Advance(600 * 1000);
 
     // Each cycle reads the five others and gives the silent one a single try.
     QStringList sent = rig.Sent();
@@ -1137,7 +1142,7 @@ void tst_InstrLink::offlineInstrumentGetsOneTryACycle()
 
     // Back as soon as it answers again.
     rig.bus.m_mapInstruments[3].bSilent = false;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.app.m_aInstrStatus.GetAt(2).m_bOnline, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(2).m_bOnline; }));
 }
 
 void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
@@ -1147,7 +1152,7 @@ void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
     rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
     rig.port.ClearWritten();
     QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CountSent(QStringLiteral("05:S2")) >= 4, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) >= 4; }));
     const QString told =
         QStringLiteral("WARNING : WRONG INSTR STATUS Received.\n\n(Command = 5 ,param = 0)"
                        "\n\nInstrument: Boiler (addr: 005)");
@@ -1158,7 +1163,8 @@ void tst_InstrLink::wrongStatusToEveryReadingIsToldOnce()
     rig.bus.m_mapInstruments[5].mapOverride.clear();
     QVERIFY(rig.WaitPolling(3));
     rig.bus.m_mapInstruments[5].mapOverride["S2"] = "#";
-    QTRY_COMPARE_WITH_TIMEOUT(rig.ui.m_aMessages.size(), 2, kWaitMs);
+    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.size() == 2; }));
+    QCOMPARE(rig.ui.m_aMessages.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_InstrLink)

@@ -46,7 +46,7 @@ void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
     const CInstrStatus boiler = rig.app.m_aInstrStatus.GetAt(0);
     const CInstrStatus roof = rig.app.m_aInstrStatus.GetAt(1);
     QCOMPARE(boiler.m_strModel, QStringLiteral("KT7300.1"));
-    QCOMPARE(roof.m_bJapanMode, 0);
+    QCOMPARE(roof.m_bJapanMode, false);
     QCOMPARE(boiler.m_pDisplayDlg->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
     QCOMPARE(roof.m_pDisplayDlg->GetTitle(), QStringLiteral("AVG - Roof (addr 012)"));
     QCOMPARE(boiler.m_pDisplayDlg->m_nTempUnit, 0);

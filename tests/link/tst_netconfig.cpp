@@ -1,5 +1,6 @@
 #include "registry/instrstatus.h"
 #include "registry/netconfig.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -7,19 +8,6 @@
 #include <QtTest>
 
 namespace {
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 CInstrStatus Record(const char* address, const char* user, const char* serial)
 {
     CInstrStatus record;

@@ -258,7 +258,7 @@ void tst_LoggerWindows::setupAppliesToAllOnceAndStoresOnClick()
     dlg.HumidityRadio(2)->setChecked(true);
     dlg.Check(1)->click(); // humidity g/Kg, stored at once
     QCOMPARE(p.Record(0).m_nLogHumidity, 3);
-    QCOMPARE(p.Record(0).m_bLogAny, 1);
+    QCOMPARE(p.Record(0).m_bLogAny, true);
     dlg.SpeedRadio(1)->setChecked(true);
     dlg.Check(4)->click();
     QCOMPARE(p.Record(0).m_nLogSpeed, 2);

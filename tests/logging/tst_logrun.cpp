@@ -221,16 +221,16 @@ void tst_LogRun::applySelectionFollowsTheModel()
     CInstrStatus record;
     record.m_strModel = QStringLiteral("KT7300.3");
     ApplyLogSelection(record, all);
-    QCOMPARE(record.m_bLogPressure, 0);
+    QCOMPARE(record.m_bLogPressure, false);
     QCOMPARE(record.m_nLogSpeed, 0);
-    QCOMPARE(record.m_bLogAny, 1);
+    QCOMPARE(record.m_bLogAny, true);
     record.m_strModel = QStringLiteral("KT7300.2");
     record.m_bJapanMode = 1;
     ApplyLogSelection(record, all);
-    QCOMPARE(record.m_bLogPressure, 1);
+    QCOMPARE(record.m_bLogPressure, true);
     QCOMPARE(record.m_nLogSpeed, 1);
     ApplyLogSelection(record, SLogSelection{false, 0, false, false, 0});
-    QCOMPARE(record.m_bLogAny, 0);
+    QCOMPARE(record.m_bLogAny, false);
 }
 
 QTEST_GUILESS_MAIN(tst_LogRun)

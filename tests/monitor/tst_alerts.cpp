@@ -116,7 +116,7 @@ private Q_SLOTS:
         const QStringList fields = QuietBut(field, value);
         Read(instr, fields);
         QCOMPARE(instr.m_aMessages, QStringList{message});
-        QCOMPARE(instr.m_bAlertPending, 1);
+        QCOMPARE(instr.m_bAlertPending, true);
         // Latched: the same condition adds nothing more.
         Read(instr, fields);
         QCOMPARE(instr.m_aMessages.size(), 1);
@@ -218,12 +218,12 @@ private Q_SLOTS:
         const QStringList hot = QuietBut(0, QStringLiteral("26.0"));
         Read(instr, hot);
         instr.ResetAlerts();
-        QCOMPARE(instr.m_bAlertPending, 0);
+        QCOMPARE(instr.m_bAlertPending, false);
         QCOMPARE(instr.m_bRaised[CHECK_TEMP_HIGH], 0);
         Read(instr, hot);
         const QString alert = T + ": High Temperature Alert (Val=26.0 - Limit=25.0)";
         QCOMPARE(instr.m_aMessages, QStringList({alert, T + " Reset all alerts by user", alert}));
-        QCOMPARE(instr.m_bAlertPending, 1);
+        QCOMPARE(instr.m_bAlertPending, true);
     }
 
     void ledFlashesAtEveryReadingUntilReset()

@@ -194,8 +194,8 @@ private Q_SLOTS:
         QCOMPARE(chart.m_nXGrid, 20);
         QCOMPARE(chart.m_nYGrid, 10);
         QCOMPARE(chart.m_nMaxPoints, 1500);
-        QCOMPARE(chart.m_bNotify, 1);
-        QCOMPARE(chart.m_bGrid, 1);
+        QCOMPARE(chart.m_bNotify, true);
+        QCOMPARE(chart.m_bGrid, true);
         QCOMPARE(chart.m_crBack, ChartRgb(0, 0, 0));
         const ChartColor colors[] = {ChartRgb(0, 255, 255), ChartRgb(255, 0, 0),
                                      ChartRgb(0, 255, 0), ChartRgb(255, 255, 0),

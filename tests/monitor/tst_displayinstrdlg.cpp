@@ -149,7 +149,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_dlg->StoreButton(), Qt::LeftButton);
         QVERIFY(m_dlg->StoreButton()->isChecked());
         QCOMPARE(m_dlg->StoreButton()->text(), QStringLiteral("Storing..."));
-        QCOMPARE(m_instr->m_bRecording, 1);
+        QCOMPARE(m_instr->m_bRecording, true);
         ui.m_aAnswers = {false};
         QTest::mouseClick(m_dlg->StoreButton(), Qt::LeftButton);
         QVERIFY(!m_dlg->StoreButton()->isChecked());
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(m_instr->m_aMessages.size(), 2);
         QCOMPARE(m_instr->m_aMessages.last(),
                  QStringLiteral("2026/03/01 10:00:00 Reset all alerts by user"));
-        QCOMPARE(m_instr->m_bAlertPending, 0);
+        QCOMPARE(m_instr->m_bAlertPending, false);
         QCOMPARE(m_instr->m_bRaised[CHECK_TEMP_HIGH], 0);
     }
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(m_dlg->AlertsButton(), Qt::LeftButton);
         QCOMPARE(m_instr->m_aMessages.size(), 1);
-        QCOMPARE(m_instr->m_bAlertPending, 1);
+        QCOMPARE(m_instr->m_bAlertPending, true);
     }
 
     void clipboardGetsEveryLine()

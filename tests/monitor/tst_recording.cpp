@@ -1,6 +1,7 @@
 #include "monitor/displayinstr.h"
 #include "monitor/recordfile.h"
 #include "scriptedui.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +13,6 @@
 #include <utility>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void Read(CDisplayInstr& instr, const QStringList& fields)
 {
     for (int i = 0; i < 8; ++i)
@@ -86,13 +80,13 @@ private Q_SLOTS:
         QVERIFY(m_ui.m_aMessages.isEmpty());
 
         const QByteArray expected =
-            ReadAll(QFINDTESTDATA("../data/recording_offline_and_mode_change.idn"));
+            ReadFile(QFINDTESTDATA("../data/recording_offline_and_mode_change.idn"));
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(ReadAll(instr.GetRecordPath()), expected);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), expected);
 
         // Readings after the stop are not recorded.
         Read(instr, {"1", "2", "3", "4", "5", "6", "7", "8"});
-        QCOMPARE(ReadAll(instr.GetRecordPath()), expected);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), expected);
     }
 
     void restartEmptiesTheWorkingFile()
@@ -106,7 +100,7 @@ private Q_SLOTS:
         old.write("old contents that must go\r\r\n");
         old.close();
         instr.SetRecording(true);
-        QCOMPARE(ReadAll(Folder() + "Instr012.idn"),
+        QCOMPARE(ReadFile(Folder() + "Instr012.idn"),
                  QByteArray("USERCODE=-1#SERIAL NUM=A12345#ADDRESS=012\r\r\n"));
     }
 
@@ -120,8 +114,8 @@ private Q_SLOTS:
         second.SetRecording(true);
         Read(first, {"1"});
         Read(second, {"2"});
-        QVERIFY(ReadAll(Folder() + "Instr007.idn").contains("#1  C#"));
-        QVERIFY(ReadAll(Folder() + "Instr008.idn").contains("#2  C#"));
+        QVERIFY(ReadFile(Folder() + "Instr007.idn").contains("#1  C#"));
+        QVERIFY(ReadFile(Folder() + "Instr008.idn").contains("#2  C#"));
     }
 
     // Told once per recording and again after writing worked meanwhile; each message names
@@ -139,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui.m_aMessages, QStringList{error});
         QCOMPARE(m_ui.m_aIcons.first(), MsgIcon::Error);
         // The toggle stays pressed and every reading tries again, silently.
-        QCOMPARE(instr.m_bRecording, 1);
+        QCOMPARE(instr.m_bRecording, true);
         QCOMPARE(instr.GetRecordCaption(), QStringLiteral("Storing..."));
         for (int i = 0; i < 50; ++i)
             Read(instr, {QString::number(i)});
@@ -155,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui.m_aIcons.last(), MsgIcon::Information);
         Read(instr, {"51"});
         QCOMPARE(m_ui.m_aMessages.size(), 2);
-        QVERIFY(ReadAll(Folder() + "missing/Instr007.idn").contains("#51  C#"));
+        QVERIFY(ReadFile(Folder() + "missing/Instr007.idn").contains("#51  C#"));
 
         QVERIFY(QDir(Folder() + "missing").removeRecursively());
         Read(instr, {"52"});
@@ -219,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(choice.strDefaultExt, QStringLiteral("idn"));
         QCOMPARE(choice.strFilter, QStringLiteral("Instrument Stratovue files (*.idn)"));
         QVERIFY(m_ui.m_aMessages.isEmpty());
-        QCOMPARE(ReadAll(existing), ReadAll(instr.GetRecordPath()));
+        QCOMPARE(ReadFile(existing), ReadFile(instr.GetRecordPath()));
         QVERIFY(QFile::exists(instr.GetRecordPath())); // the working file stays
     }
 
@@ -229,12 +223,12 @@ private Q_SLOTS:
         Prepare(instr);
         instr.SetRecording(true);
         Read(instr, {"20.0"});
-        const QByteArray before = ReadAll(instr.GetRecordPath());
+        const QByteArray before = ReadFile(instr.GetRecordPath());
         m_ui.m_aAnswers = {true};
         m_ui.m_aFiles = {instr.GetRecordPath()};
         instr.SetRecording(false);
         QVERIFY(m_ui.m_aMessages.isEmpty());
-        QCOMPARE(ReadAll(instr.GetRecordPath()), before);
+        QCOMPARE(ReadFile(instr.GetRecordPath()), before);
     }
 
     void saveAsCancelledOrFailing()

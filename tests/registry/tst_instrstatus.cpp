@@ -24,14 +24,14 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
     r.m_strAddress = "007";
     r.m_nTempUnit = 1;
     r.m_nAlertLevel[3] = 250;
-    r.m_bOnline = 0;
-    r.m_bJapanMode = 1;
+    r.m_bOnline = false;
+    r.m_bJapanMode = true;
     r.ResetToDefaults();
     for (const CInstrStatus& rec : {r, CInstrStatus()}) {
         QCOMPARE(rec.m_strAddress, QString("-1"));
         QCOMPARE(rec.m_strSerialNum, QString("-1"));
         QCOMPARE(rec.m_strUserCode, QString("-1"));
-        QCOMPARE(rec.m_bOnline, 1);
+        QCOMPARE(rec.m_bOnline, true);
         QVERIFY(rec.m_pDisplayDlg == nullptr);
         QVERIFY(rec.m_strModel.isEmpty());
         QVERIFY(rec.m_strDateTime.isEmpty());
@@ -42,9 +42,10 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
         QCOMPARE(rec.m_wAlertStatus, std::uint16_t(0));
         for (int level : rec.m_nAlertLevel)
             QCOMPARE(level, -1);
-        QCOMPARE(rec.m_bJapanMode, 0);
+        QCOMPARE(rec.m_bJapanMode, false);
         QCOMPARE(rec.m_nModeQueryFailures, 0);
-        QCOMPARE(rec.m_nLogHumidity + rec.m_nLogSpeed + rec.m_bLogAny, 0);
+        QCOMPARE(rec.m_nLogHumidity + rec.m_nLogSpeed, 0);
+        QCOMPARE(rec.m_bLogAny, false);
     }
 }
 

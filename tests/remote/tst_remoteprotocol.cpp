@@ -339,7 +339,7 @@ void tst_RemoteProtocol::plantCopyReplacesThePictureOnlyWithABitmap()
     QCOMPARE(localBytes(), QByteArray("old picture"));
     QCOMPARE(CopySharedPlantPicture(share, "C:\\S\\Plant.bmp", local), EPlantShare::Copied);
     QCOMPARE(localBytes(), TinyBitmap());
-    QVERIFY(!LoadBitmapFile(local + QStringLiteral("/Plant.bmp")).IsEmpty());
+    QVERIFY(!LoadBitmapFile(local + QStringLiteral("/Plant.bmp")).isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteProtocol)

@@ -1,6 +1,6 @@
 #include "siminstrument.h"
 
-#include "link/codec.h"
+#include "base/codec.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "fakeserialport.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 CFakeSerialPort::CFakeSerialPort(QObject* parent) : ISerialPort(parent) {}
 
@@ -34,10 +34,13 @@ void CFakeSerialPort::Write(const QByteArray& bytes)
     const QByteArray answer = m_fnResponder(bytes);
     if (answer.isNull())
         return;
-    QTimer::singleShot(0, this, [this, answer]() {
-        if (m_bOpen)
-            FeedReceived(answer);
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer]() {
+            if (m_bOpen)
+                FeedReceived(answer);
+        },
+        Qt::QueuedConnection);
 }
 
 void CFakeSerialPort::Purge()

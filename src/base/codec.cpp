@@ -1,4 +1,4 @@
-#include "link/codec.h"
+#include "base/codec.h"
 
 #include <charconv>
 #include <limits>

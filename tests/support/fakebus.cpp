@@ -1,6 +1,6 @@
 #include "fakebus.h"
 
-#include "link/codec.h"
+#include "base/codec.h"
 
 QByteArray CFakeBus::Answer(const QByteArray& frame)
 {

@@ -1,7 +1,7 @@
-#include "app/productsettings.h"
+#include "base/productsettings.h"
 
-#include "app/textfile.h"
-#include "link/codec.h"
+#include "base/textfile.h"
+#include "base/codec.h"
 
 #include <QRegularExpression>
 
