@@ -1,13 +1,8 @@
 // The reply path of the link: whatever comes back from the bus, for any command, through line
 // collection, reply handling and the instrument window, over the scripted port.
-#include "app/stratovueapp.h"
-#include "fakebus.h"
-#include "fakeclock.h"
-#include "fakeserialport.h"
 #include "link/command.h"
-#include "link/instrlink.h"
+#include "linkrig.h"
 #include "registry/netconfig.h"
-#include "scriptedui.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,24 +15,14 @@
 
 namespace {
 
-struct SRig
+// The link connected to one instrument; then every frame gets the fuzzer's reply.
+struct SRig : SLinkRig
 {
-    QTemporaryDir dir;
-    CStratovueApp app;
-    CScriptedUi ui;
-    CFakeSerialPort port;
-    CFakeBus bus;
-    CFakeClock clock;
-    std::unique_ptr<CInstrLink> link;
     QByteArray reply;
     bool bFuzzing = false;
 
     SRig()
     {
-        app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
         SFakeInstrument instrument;
         instrument.strModel = "KT7300.2";
         bus.m_mapInstruments[5] = instrument;
@@ -48,7 +33,6 @@ struct SRig
         port.m_fnResponder = [this](const QByteArray& frame) {
             return bFuzzing ? reply : bus.Answer(frame);
         };
-        link = std::make_unique<CInstrLink>(app, ui, port, clock);
         int readings = 0;
         QObject::connect(link.get(), &CInstrLink::ReadingDecoded, [&readings] { ++readings; });
         link->Connect();

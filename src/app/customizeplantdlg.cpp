@@ -1,9 +1,9 @@
 #include "app/customizeplantdlg.h"
 
-#include "app/plantbitmap.h"
 #include "app/plantfiles.h"
 #include "app/stratovueapp.h"
 #include "base/userinterface.h"
+#include "resources/plantbitmap.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

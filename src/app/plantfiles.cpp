@@ -1,7 +1,7 @@
 #include "app/plantfiles.h"
 
-#include "app/plantbitmap.h"
 #include "base/userinterface.h"
+#include "resources/plantbitmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -28,7 +28,5 @@ public:
 
     void ReadProductSettings(IUserInterface& ui);
 
-    int m_nServerPort = 0;
     QString m_strHandbook;
-    QString m_strLogFilePath;
 };

@@ -1,7 +1,7 @@
 #include "app/stratovueview.h"
 
-#include "app/plantbitmap.h"
 #include "registry/instrlistwidget.h"
+#include "resources/plantbitmap.h"
 
 #include <QHeaderView>
 #include <QLabel>

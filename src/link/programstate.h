@@ -8,10 +8,11 @@
 
 class IUserInterface;
 
-// What the link and its dialogs share with the rest of the program for one run: the program
-// folder, the settings files and the instruments known on the current connection. The
-// application object is one; the link sees only this part of it, so nothing below the
-// application shell needs to know the shell.
+// What the link, its dialogs and the subsystems built on the link (logging, remote) share with
+// the rest of the program for one run: the program folder, the settings files, the instruments
+// known on the current connection, the server's port and the data logger's file. The
+// application object is one; they see only this part of it, so nothing below the application
+// shell needs to know the shell.
 class CProgramState
 {
 public:
@@ -31,6 +32,8 @@ public:
     CProductSettings m_settings;
     CConnConfig m_connConfig;
     CInstrList m_aInstrStatus;
+    int m_nServerPort = 0;
+    QString m_strLogFilePath;
 
 private:
     QString m_strProgramFolder; // ends with "/"

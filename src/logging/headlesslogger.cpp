@@ -1,8 +1,8 @@
 #include "logging/headlesslogger.h"
 
-#include "app/stratovueapp.h"
 #include "base/userinterface.h"
 #include "link/instrlink.h"
+#include "link/programstate.h"
 #include "logging/logfile.h"
 #include "logging/logschedule.h"
 #include "monitor/displayinstr.h"
@@ -137,7 +137,7 @@ bool ReadHeadlessLogOptions(const QCommandLineParser& parser, const QDateTime& n
     return true;
 }
 
-CHeadlessLogger::CHeadlessLogger(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+CHeadlessLogger::CHeadlessLogger(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                                  const SHeadlessLogOptions& options, QObject* parent)
     : QObject(parent), m_app(app), m_ui(ui), m_options(options)
 {

@@ -10,7 +10,7 @@
 #include <functional>
 
 class CInstrLink;
-class CStratovueApp;
+class CProgramState;
 class IUserInterface;
 class QCommandLineParser;
 
@@ -37,7 +37,7 @@ class CHeadlessLogger : public QObject
     Q_OBJECT
 
 public:
-    CHeadlessLogger(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+    CHeadlessLogger(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                     const SHeadlessLogOptions& options, QObject* parent = nullptr);
 
     // Empties the log file. The run starts once every instrument of the bus has been read
@@ -57,7 +57,7 @@ private:
     void Tick();
     bool EveryWindowShown() const;
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     SHeadlessLogOptions m_options;
     CLogRun m_run;

@@ -1,6 +1,6 @@
 #include "logging/instrloggerdlg.h"
 
-#include "app/stratovueapp.h"
+#include "link/programstate.h"
 #include "logging/instrloggersetupdlg.h"
 #include "logging/logfile.h"
 #include "logging/logschedule.h"
@@ -34,7 +34,7 @@ bool LoggerAsk(IUserInterface& ui, const QString& text, MsgIcon icon)
     return ui.Ask(text, icon);
 }
 
-CInstrLoggerDlg::CInstrLoggerDlg(CStratovueApp& app, IUserInterface& ui, QWidget* parent)
+CInstrLoggerDlg::CInstrLoggerDlg(CProgramState& app, IUserInterface& ui, QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(ui)
 {
     setWindowTitle(kTitle);

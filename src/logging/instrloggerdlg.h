@@ -10,7 +10,7 @@
 #include <functional>
 
 class CLogTableModel;
-class CStratovueApp;
+class CProgramState;
 class QTableView;
 class QToolButton;
 
@@ -25,7 +25,7 @@ class CInstrLoggerDlg : public QDialog
     Q_OBJECT
 
 public:
-    CInstrLoggerDlg(CStratovueApp& app, IUserInterface& ui, QWidget* parent = nullptr);
+    CInstrLoggerDlg(CProgramState& app, IUserInterface& ui, QWidget* parent = nullptr);
     ~CInstrLoggerDlg() override;
 
     // Empties the log file, builds the columns, starts a run with the "START LOGGING" row.
@@ -69,7 +69,7 @@ private:
     QDateTime Now() const;
     SSetupAnswer RunSetup(bool bViewOnly, const SSetupAnswer& shown);
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     CLogRun m_run;
     CLogTableModel* m_pModel;

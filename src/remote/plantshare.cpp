@@ -1,6 +1,6 @@
 #include "remote/plantshare.h"
 
-#include "app/plantbitmap.h"
+#include "resources/plantbitmap.h"
 
 #include <QDir>
 #include <QFile>

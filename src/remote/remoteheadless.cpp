@@ -15,7 +15,7 @@ void PrintTagged(const char* tag, const QString& text)
 }
 } // namespace
 
-std::unique_ptr<CRemoteMonitor> StartHeadlessRemote(CStratovueApp& app, CInstrLink& link,
+std::unique_ptr<CRemoteMonitor> StartHeadlessRemote(CProgramState& app, CInstrLink& link,
                                                     IUserInterface& ui)
 {
     auto remote = std::make_unique<CRemoteMonitor>(app, link, ui);

@@ -2,7 +2,7 @@
 
 #include "link/instrlink.h"
 
-CRemoteMonitor::CRemoteMonitor(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+CRemoteMonitor::CRemoteMonitor(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                                QObject* parent)
     : QObject(parent), m_server(app), m_client(app, link, ui)
 {

@@ -14,7 +14,7 @@ class CRemoteMonitor : public QObject
     Q_OBJECT
 
 public:
-    CRemoteMonitor(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+    CRemoteMonitor(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                    QObject* parent = nullptr);
 
     CRemoteServer& Server() { return m_server; }

@@ -1,13 +1,13 @@
 #include "remote/remotewindows.h"
 
-#include "app/stratovueapp.h"
+#include "link/programstate.h"
 #include "remote/chatwindows.h"
 #include "remote/remotemonitor.h"
 #include "remote/serverstatusdlg.h"
 
 #include <QApplication>
 
-CRemoteWindows::CRemoteWindows(CRemoteMonitor& remote, CStratovueApp& app, IUserInterface& ui,
+CRemoteWindows::CRemoteWindows(CRemoteMonitor& remote, CProgramState& app, IUserInterface& ui,
                                QWidget* frame)
     : QObject(frame), m_remote(remote), m_app(app), m_ui(ui), m_pFrame(frame)
 {

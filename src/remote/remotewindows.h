@@ -6,7 +6,7 @@
 class CChatWindows;
 class CRemoteMonitor;
 class CServerStatusDlg;
-class CStratovueApp;
+class CProgramState;
 class IUserInterface;
 class QWidget;
 
@@ -17,7 +17,7 @@ class CRemoteWindows : public QObject
     Q_OBJECT
 
 public:
-    CRemoteWindows(CRemoteMonitor& remote, CStratovueApp& app, IUserInterface& ui, QWidget* frame);
+    CRemoteWindows(CRemoteMonitor& remote, CProgramState& app, IUserInterface& ui, QWidget* frame);
 
     // "Chat Windows": creates the window (emptying its history) if needed, shows it.
     void OpenChat();
@@ -34,7 +34,7 @@ private:
     void OnChatFromServer(const QString& line);
 
     CRemoteMonitor& m_remote;
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     IUserInterface& m_ui;
     QWidget* m_pFrame;
     QPointer<CChatWindows> m_pChat;

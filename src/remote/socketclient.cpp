@@ -1,9 +1,9 @@
 #include "remote/socketclient.h"
 
-#include "app/stratovueapp.h"
-#include "base/userinterface.h"
 #include "base/codec.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
+#include "link/programstate.h"
 #include "monitor/displayinstr.h"
 #include "remote/remoteprotocol.h"
 
@@ -38,7 +38,7 @@ QString ConnectErrorMessage(QAbstractSocket::SocketError error)
     return QString::asprintf("ERROR: Connection Failure (err %d)", EIO);
 }
 
-CSocketClient::CSocketClient(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+CSocketClient::CSocketClient(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                              QObject* parent)
     : QObject(parent), m_app(app), m_link(link), m_ui(ui), m_timing(DefaultRemoteTiming())
 {

@@ -14,7 +14,7 @@
 
 class CDisplayInstr;
 class CInstrLink;
-class CStratovueApp;
+class CProgramState;
 class IUserInterface;
 
 // The message shown when connecting to the server fails: refused, host not found, or any
@@ -31,7 +31,7 @@ class CSocketClient : public QObject
     Q_OBJECT
 
 public:
-    CSocketClient(CStratovueApp& app, CInstrLink& link, IUserInterface& ui,
+    CSocketClient(CProgramState& app, CInstrLink& link, IUserInterface& ui,
                   QObject* parent = nullptr);
     ~CSocketClient() override;
 
@@ -77,7 +77,7 @@ private:
     void Send(const QByteArray& message);
     void DropChannel();
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     CInstrLink& m_link;
     IUserInterface& m_ui;
     QPointer<CMessageChannel> m_pChannel;

@@ -1,9 +1,9 @@
 #include "remote/socketserver.h"
 
-#include "app/plantbitmap.h"
-#include "app/stratovueapp.h"
+#include "link/programstate.h"
 #include "monitor/displayinstr.h"
 #include "remote/remoteprotocol.h"
+#include "resources/plantbitmap.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -44,7 +44,7 @@ QString ChatSendWarning(EChatSend result)
     return QString();
 }
 
-CRemoteServer::CRemoteServer(CStratovueApp& app, QObject* parent)
+CRemoteServer::CRemoteServer(CProgramState& app, QObject* parent)
     : QObject(parent), m_app(app), m_timing(DefaultRemoteTiming())
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &CRemoteServer::OnNewConnection);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class CStratovueApp;
+class CProgramState;
 
 // The listening socket of the server.
 class CSockListener : public QTcpServer
@@ -55,7 +55,7 @@ class CRemoteServer : public QObject
     Q_OBJECT
 
 public:
-    explicit CRemoteServer(CStratovueApp& app, QObject* parent = nullptr);
+    explicit CRemoteServer(CProgramState& app, QObject* parent = nullptr);
     ~CRemoteServer() override;
 
     // Listens on the "SERVER_PORT=" of the settings (0 picks a free port, for tests).
@@ -99,7 +99,7 @@ private:
     void SendPlantFileName(CSocketServer* client);
     void Log(const QString& text);
 
-    CStratovueApp& m_app;
+    CProgramState& m_app;
     CSockListener m_listener;
     // Owns the connections; an empty entry is a client that has left.
     std::vector<std::unique_ptr<CSocketServer>> m_aClients;

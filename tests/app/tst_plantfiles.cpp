@@ -1,5 +1,5 @@
-#include "app/plantbitmap.h"
 #include "app/plantfiles.h"
+#include "resources/plantbitmap.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 

@@ -12,16 +12,6 @@
 #include <csignal>
 
 namespace {
-// A program folder with one simulated instrument, known to NetConfig.ini, on COM1.
-void PrepareFolder(const QTemporaryDir& dir, const CSimBus& bus, const QByteArray& netConfig)
-{
-    WriteFile(dir.filePath(QStringLiteral("Stratovue.ini")),
-              "SERVER_PORT=16\r\nCOM1=" + bus.GetDevicePath().toLocal8Bit() + "\r\n");
-    WriteFile(dir.filePath(QStringLiteral("Connection.ini")),
-              "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=0\r\n");
-    WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), netConfig);
-}
-
 // Runs Stratovue --headless in the folder with a --run-seconds far beyond the test's patience:
 // a run that cannot go on must end by itself. Its stderr; *pExitCode -1 when it did not end.
 QByteArray RunUntilItEnds(const QString& folder, int* pExitCode)
@@ -71,7 +61,7 @@ void tst_Headless::printsReadingsAndDisconnectsOnSigterm()
                     .arg(QString::fromLatin1(unit)));
     QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
     QTemporaryDir dir;
-    PrepareFolder(dir, bus, "ADDR=007;USER=Solo;SERIAL=42\r\n");
+    PrepareBusFolder(dir.path(), bus.GetDevicePath(), "ADDR=007;USER=Solo;SERIAL=42\r\n");
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -146,7 +136,7 @@ void tst_Headless::runSecondsPrintsTheReadingsOfThoseSeconds()
                                "serial = 9\nunit = C\n"));
     QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
     QTemporaryDir dir;
-    PrepareFolder(dir, bus, "ADDR=003;USER=Duct;SERIAL=9\r\n");
+    PrepareBusFolder(dir.path(), bus.GetDevicePath(), "ADDR=003;USER=Duct;SERIAL=9\r\n");
     QProcess program;
     program.setWorkingDirectory(dir.path());
     QStringList args{QStringLiteral("--headless"), QStringLiteral("--run-seconds"),
@@ -205,9 +195,8 @@ void tst_Headless::runThatCannotGoOnEndsWithItsMessage_data()
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("Connection.ini missing")
         << QByteArray() << QByteArray("[ERROR] Connection.ini names no connection mode");
-    QTest::newRow("the modem mode")
-        << QByteArray("CONN_MODE=2\r\n")
-        << QByteArray("[ERROR] Connection mode 2 cannot run headless");
+    QTest::newRow("the modem mode") << QByteArray("CONN_MODE=2\r\n")
+                                    << QByteArray("[ERROR] Connection mode 2 cannot run headless");
     QTest::newRow("no instrument answers the scan")
         << QByteArray("CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\n")
         << QByteArray("[WARNING] No Instrument detected.\n");

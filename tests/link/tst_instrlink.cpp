@@ -1,13 +1,8 @@
-#include "app/stratovueapp.h"
-#include "fakebus.h"
-#include "fakeclock.h"
-#include "fakeserialport.h"
-#include "link/instrlink.h"
 #include "link/linktrace.h"
+#include "linkrig.h"
 #include "monitor/displayinstr.h"
 #include "registry/channels.h"
 #include "registry/netconfig.h"
-#include "scriptedui.h"
 #include "testfiles.h"
 #include "wireorder.h"
 
@@ -27,26 +22,9 @@ constexpr qint64 kLimitMs = 3600 * 1000;
 
 } // namespace
 
-// One link over the scripted port, in a folder of its own.
-struct SRig
+// One link over the scripted port, in a folder of its own, with what the tests ask of it.
+struct SRig : SLinkRig
 {
-    QTemporaryDir dir;
-    CStratovueApp app;
-    CScriptedUi ui;
-    CFakeSerialPort port;
-    CFakeBus bus;
-    CFakeClock clock;
-    std::unique_ptr<CInstrLink> link;
-
-    SRig()
-    {
-        app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
-        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        link = std::make_unique<CInstrLink>(app, ui, port, clock);
-    }
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void NetConfig(const QByteArray& text) { WriteFile(Path(NETCONFIG_INI), text); }
     QStringList Sent() const { return DescribeFrames(port.WrittenData()); }
@@ -524,7 +502,8 @@ void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
     QVERIFY(rig.WaitPolling());
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
     QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strModel, QStringLiteral("KT7300.2"));
     QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
     QByteArray reading("_12.3$_45.6$7.8$1013$0.5$$$$");
@@ -557,8 +536,10 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
 
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(
-            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")); }));
+    QVERIFY(rig.RunUntil([&] {
+        return rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)"));
+    }));
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -1053,7 +1034,9 @@ void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
     const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
 
     // The other instruments are read on; the removed one is never asked again.
-    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6; }));
+    QVERIFY(rig.RunUntil([&] {
+        return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6;
+    }));
     QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
     QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
     for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {

@@ -1,6 +1,8 @@
 // Stratovue --headless --log as a process on the simulated bus.
 #include "logging/logfile.h"
+#include "programoutput.h"
 #include "simbus.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,23 +13,6 @@
 #include <csignal>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// A program folder whose COM1 is the simulated bus (or nothing at all).
-void PrepareFolder(const QTemporaryDir& dir, const QString& device, const QByteArray& netConfig)
-{
-    WriteFile(dir.filePath(QStringLiteral("Stratovue.ini")),
-              "SERVER_PORT=16\r\nCOM1=" + device.toLocal8Bit() + "\r\n");
-    WriteFile(dir.filePath(QStringLiteral("Connection.ini")),
-              "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=0\r\n");
-    WriteFile(dir.filePath(QStringLiteral("NetConfig.ini")), netConfig);
-}
 
 class CValues : public ILogRowSink
 {
@@ -62,8 +47,8 @@ void tst_HeadlessLog::logsWhatTheWindowsShowAndStopsOnSigterm()
                                "serial = 42\nunit = F\n"));
     QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
     QTemporaryDir dir;
-    PrepareFolder(dir, bus.GetDevicePath(),
-                  "ADDR=003;USER=Duct;SERIAL=9\r\nADDR=007;USER=Solo;SERIAL=42\r\n");
+    PrepareBusFolder(dir.path(), bus.GetDevicePath(),
+                     "ADDR=003;USER=Duct;SERIAL=9\r\nADDR=007;USER=Solo;SERIAL=42\r\n");
     const QString path = dir.filePath(QStringLiteral("Night.ldn"));
     WriteFile(path, "an older run\r\n");
 
@@ -76,13 +61,8 @@ void tst_HeadlessLog::logsWhatTheWindowsShowAndStopsOnSigterm()
                    QStringLiteral("--log-speed"), QStringLiteral("ft/min")});
     QVERIFY(program.waitForStarted());
     QByteArray out, err;
-    QVERIFY2(QTest::qWaitFor(
-                 [&]() {
-                     out += program.readAllStandardOutput();
-                     err += program.readAllStandardError();
-                     return err.contains("[LOG] ");
-                 },
-                 30000),
+    QVERIFY2(WaitForOutput(
+                 program, out, err, [&] { return err.contains("[LOG] "); }, 30000),
              err.constData());
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
@@ -184,7 +164,8 @@ void tst_HeadlessLog::badOptionsExitBeforeAnythingOpens()
     QFETCH(QByteArray, message);
     QTemporaryDir dir;
     // No port either, but the options are read first: their message, not the port's.
-    PrepareFolder(dir, dir.filePath(QStringLiteral("no-port")), "ADDR=003;USER=A;SERIAL=1\r\n");
+    PrepareBusFolder(dir.path(), dir.filePath(QStringLiteral("no-port")),
+                     "ADDR=003;USER=A;SERIAL=1\r\n");
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(SV_BIN_DIR "/Stratovue"),

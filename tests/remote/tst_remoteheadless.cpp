@@ -1,6 +1,8 @@
 // Two headless copies of Stratovue: a server on the simulated bus and a client that shows its
 // live readings.
+#include "programoutput.h"
 #include "simbus.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,27 +12,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-namespace {
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-bool WaitForOutput(QProcess& program, QByteArray& out, QByteArray& err,
-                   const std::function<bool()>& done, int ms)
-{
-    return QTest::qWaitFor(
-        [&] {
-            out += program.readAllStandardOutput();
-            err += program.readAllStandardError();
-            return done();
-        },
-        ms);
-}
-} // namespace
 
 class tst_RemoteHeadless : public QObject
 {
@@ -52,13 +33,8 @@ void tst_RemoteHeadless::headlessClientPrintsTheServersLiveReadings()
         port = probe.serverPort();
     }
     QTemporaryDir serverDir;
-    WriteFile(serverDir.filePath(QStringLiteral("Stratovue.ini")),
-              "SERVER_PORT=" + QByteArray::number(port) +
-                  "\r\nCOM1=" + bus.GetDevicePath().toLocal8Bit() + "\r\n");
-    WriteFile(serverDir.filePath(QStringLiteral("Connection.ini")),
-              "CONN_MODE=0\r\nCOM_PORT=1\r\nCOM_BAUDRATE=9600\r\nSERVER_MODE=1\r\n");
-    WriteFile(serverDir.filePath(QStringLiteral("NetConfig.ini")),
-              "ADDR=007;USER=Solo;SERIAL=42\r\n");
+    PrepareBusFolder(serverDir.path(), bus.GetDevicePath(), "ADDR=007;USER=Solo;SERIAL=42\r\n",
+                     port, true);
     QTemporaryDir clientDir;
     WriteFile(clientDir.filePath(QStringLiteral("Stratovue.ini")), "SERVER_PORT=0\r\n");
     WriteFile(clientDir.filePath(QStringLiteral("Connection.ini")),

@@ -1,8 +1,8 @@
 // The remote wire format, the stream buffer and the plant picture path rules: pure functions.
-#include "app/plantbitmap.h"
 #include "remote/messagebuffer.h"
 #include "remote/plantshare.h"
 #include "remote/remoteprotocol.h"
+#include "resources/plantbitmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/plantbitmap.h"
+#include "resources/plantbitmap.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "fakebus.h"
+#include "fakeclock.h"
+#include "fakeserialport.h"
+#include "link/instrlink.h"
+#include "link/programstate.h"
+#include "scriptedui.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One link over the scripted port and its fake instruments, on a clock the caller moves, in a
+// folder of its own; configured as COM1 at 9600 baud and not yet connected. The port answers
+// through the bus unless the caller gives it another responder.
+struct SLinkRig
+{
+    SLinkRig();
+    ~SLinkRig();
+
+    QTemporaryDir dir;
+    CProgramState app;
+    CScriptedUi ui;
+    CFakeSerialPort port;
+    CFakeBus bus;
+    CFakeClock clock;
+    std::unique_ptr<CInstrLink> link;
+};
