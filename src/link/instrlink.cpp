@@ -540,6 +540,8 @@ void CInstrLink::OnPortLost(const QString& reason)
                                       : QStringLiteral("until the next Connect.")),
                  MsgIcon::Error);
     if (reconnect) {
+        // A wait window of the bring-up or a setup read would wait for nothing meanwhile.
+        m_ui.SetWaitText(QString());
         m_trace.Note(QStringLiteral("Serial port lost: waiting for %1").arg(device));
         m_pReconnect->Start(device, config.m_nComBaudRate);
     }
@@ -550,7 +552,9 @@ void CInstrLink::OnPortReopened()
 {
     m_trace.Note(QStringLiteral("Serial port back: %1").arg(m_pReconnect->Device()));
     if (!std::exchange(m_bPollingWhenLost, false)) {
-        // Lost before the instruments were known: the check starts over.
+        // Lost before the instruments were known: the check starts over, as Connect starts it.
+        m_addressList.Rebuild();
+        ClearInstruments();
         ConnectSerial();
         return;
     }

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void triesTheSameDeviceEveryPeriodUntilItOpens();
     void lostPortIsToldOnceThenPollingResumesWithoutAScan();
     void settingOffLeavesThePortClosedUntilTheNextConnect();
+    void lossDuringTheScanChecksTheBusAgainWhenBack_data();
     void lossDuringTheScanChecksTheBusAgainWhenBack();
     void userCommandWhileWaitingEndsTheWait_data();
     void userCommandWhileWaitingEndsTheWait();
@@ -194,19 +195,35 @@ void tst_PortReconnect::settingOffLeavesThePortClosedUntilTheNextConnect()
     QCOMPARE(rig.Bodies().first(), QStringLiteral("P0"));
 }
 
+void tst_PortReconnect::lossDuringTheScanChecksTheBusAgainWhenBack_data()
+{
+    // Frames written before the cable goes: the first PING, or the scan and the bring-up of
+    // the first instrument (its list row made, the wait window open).
+    QTest::addColumn<int>("framesBefore");
+    QTest::newRow("scan") << 1;
+    QTest::newRow("bring-up") << 9;
+}
+
 void tst_PortReconnect::lossDuringTheScanChecksTheBusAgainWhenBack()
 {
+    QFETCH(int, framesBefore);
     SLinkRig rig(true);
+    QStringList rows;
+    connect(rig.link.get(), &CInstrLink::InstrumentRowAdded, this,
+            [&rows](const QString& address) { rows.append(address); });
+    connect(rig.link.get(), &CInstrLink::InstrumentRowsCleared, this, [&rows] { rows.clear(); });
     rig.link->Connect();
-    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= 1; }));
+    QVERIFY(rig.RunUntil([&] { return rig.port.WrittenData().size() >= framesBefore; }));
     rig.Unplug();
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QVERIFY(rig.ui.m_aWaitTexts.isEmpty() || rig.ui.m_aWaitTexts.last().isEmpty());
     rig.port.m_bRefuseOpen = false;
     // No instrument was known yet: the check runs again, and polling follows it.
     QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
     QVERIFY(rig.RunUntil([&] { return readings.count() >= 2; }));
     QCOMPARE(rig.Bodies().mid(0, 2), QStringList({"P0", "P0"}));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
+    QCOMPARE(rows, QStringList({"005", "006"}));
     QVERIFY(rig.link->IsConnected());
 }
 
