@@ -649,7 +649,7 @@ void CMainFrame::OnInstrumentWindowCreated(CDisplayInstr* model)
     window->move(origin);
     m_instrumentWindows.insert(model, window);
     m_instrumentOrigins.insert(model, origin);
-    m_pWindowLayout->Track(window, model->m_nAddress);
+    m_pWindowLayout->Track(window);
     connect(model, &QObject::destroyed, this, [this, model] {
         m_instrumentWindows.remove(model);
         m_instrumentOrigins.remove(model);

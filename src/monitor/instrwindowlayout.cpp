@@ -1,5 +1,8 @@
 #include "monitor/instrwindowlayout.h"
 
+#include "monitor/displayinstr.h"
+#include "monitor/displayinstrdlg.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -33,12 +36,12 @@ CInstrWindowLayout::~CInstrWindowLayout()
     Save();
 }
 
-void CInstrWindowLayout::Track(QWidget* window, int address)
+void CInstrWindowLayout::Track(CDisplayInstrDlg* window)
 {
-    m_hashAddress.insert(window, address);
+    m_aTracked.append(window);
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this, window] {
-        m_hashAddress.remove(window);
+        m_aTracked.removeOne(window);
         Save();
     });
 }
@@ -70,16 +73,16 @@ void CInstrWindowLayout::Save()
 
 bool CInstrWindowLayout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        auto* window = static_cast<QWidget*>(watched);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        m_aTracked.contains(watched)) {
+        auto* window = static_cast<CDisplayInstrDlg*>(watched);
+        const CDisplayInstr* instr = window->GetInstr();
         // Only what the user sees and arranges: not the hidden window being placed, not a
         // minimised one, not the geometry being restored.
-        const auto it = m_hashAddress.constFind(watched);
-        if (it != m_hashAddress.cend() && window->isVisible() && !window->isMinimized() &&
-            !m_bRestoring) {
-            const std::optional<QRect> before = m_layout.Lookup(*it);
+        if (instr && window->isVisible() && !window->isMinimized() && !m_bRestoring) {
+            const std::optional<QRect> before = m_layout.Lookup(instr->m_nAddress);
             if (!before || *before != window->geometry()) {
-                m_layout.Store(*it, window->geometry());
+                m_layout.Store(instr->m_nAddress, window->geometry());
                 m_bChanged = true;
                 m_saveTimer.start();
             }

@@ -2,10 +2,11 @@
 
 #include "monitor/windowlayout.h"
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
+class CDisplayInstrDlg;
 class QWidget;
 
 // Keeps the instrument windows where the user put them: follows each window's moves and
@@ -20,8 +21,9 @@ public:
     CInstrWindowLayout(const QString& path, QObject* parent = nullptr);
     ~CInstrWindowLayout() override;
 
-    // Follows the window from now on.
-    void Track(QWidget* window, int address);
+    // Follows the window from now on, under the address its instrument has at each change
+    // (the setup dialog can give the instrument a new one).
+    void Track(CDisplayInstrDlg* window);
     // Gives the window its saved geometry; false when none is saved for the address.
     bool Restore(QWidget* window, int address);
     // Writes the file now when something changed since the last write.
@@ -33,7 +35,7 @@ protected:
 
 private:
     CWindowLayout m_layout;
-    QHash<QObject*, int> m_hashAddress;
+    QList<QObject*> m_aTracked;
     QTimer m_saveTimer;
     bool m_bChanged = false;
     bool m_bRestoring = false;
