@@ -3,6 +3,7 @@
 #include "app/stratovueapp.h"
 #include "base/userinterface.h"
 #include "link/instrlink.h"
+#include "link/portreconnect.h"
 #include "link/qtserialport.h"
 #include "logging/headlesslogger.h"
 #include "monitor/displayinstr.h"
@@ -239,9 +240,29 @@ int RunHeadless(int argc, char* argv[])
     QObject::connect(&link, &CInstrLink::MainTitleChanged, &app, [](const QString& title) {
         std::fprintf(stderr, "[TITLE] %s\n", title.toLocal8Bit().constData());
     });
-    // Without a window nothing could be done with the lost port but wait: leave with an
-    // error so a supervisor can start the program again.
-    QObject::connect(&link, &CInstrLink::PortLost, &app, [&app]() { app.exit(2); });
+    if (stratovue.m_settings.m_bAutoReconnect) {
+        // The link waits for the device by itself; the terminal hears when and what of.
+        QObject::connect(&link, &CInstrLink::PortLost, &app, [&link, &stratovue, &ui]() {
+            ui.Message(QStringLiteral("Serial port COM%1 lost: trying to open %2 again every "
+                                      "%3 s.")
+                           .arg(stratovue.m_connConfig.m_nComPort)
+                           .arg(link.Reconnect().Device())
+                           .arg(RECONNECT_PERIOD_MS / 1000),
+                       MsgIcon::Exclamation);
+        });
+        QObject::connect(&link.Reconnect(), &CPortReconnect::Reopened, &app,
+                         [&stratovue, &ui](const QString& device) {
+                             ui.Message(QStringLiteral("Serial port COM%1 is back (%2): polling "
+                                                       "resumes.")
+                                            .arg(stratovue.m_connConfig.m_nComPort)
+                                            .arg(device),
+                                        MsgIcon::Information);
+                         });
+    } else {
+        // Without a window nothing could be done with the lost port but wait: leave with an
+        // error so a supervisor can start the program again.
+        QObject::connect(&link, &CInstrLink::PortLost, &app, [&app]() { app.exit(2); });
+    }
     // No instrument answered: the link closed the port again and has nothing left to do.
     QObject::connect(&link, &CInstrLink::ScanFinished, &app, [&app](int instruments) {
         if (instruments == 0)

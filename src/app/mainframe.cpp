@@ -18,6 +18,7 @@
 #include "monitor/displayinstr.h"
 #include "monitor/displayinstrdlg.h"
 #include "monitor/errdlg.h"
+#include "monitor/instrwindowlayout.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
 #include "remote/remotemonitor.h"
@@ -104,6 +105,8 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
+    m_pWindowLayout =
+        new CInstrWindowLayout(m_app.FilePath(QLatin1String(WINDOW_LAYOUT_INI)), this);
     UpdateCommandStates();
 }
 
@@ -646,6 +649,7 @@ void CMainFrame::OnInstrumentWindowCreated(CDisplayInstr* model)
     window->move(origin);
     m_instrumentWindows.insert(model, window);
     m_instrumentOrigins.insert(model, origin);
+    m_pWindowLayout->Track(window);
     connect(model, &QObject::destroyed, this, [this, model] {
         m_instrumentWindows.remove(model);
         m_instrumentOrigins.remove(model);
@@ -658,6 +662,7 @@ void CMainFrame::OnInstrumentWindowPlaced(CDisplayInstr* model, QPoint offset, b
     if (window == nullptr)
         return;
     window->move(m_instrumentOrigins.value(model) + offset);
+    m_pWindowLayout->Restore(window, model->m_nAddress);
     if (minimized)
         window->showMinimized();
     else

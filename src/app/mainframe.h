@@ -17,6 +17,7 @@ class CHandBookDlg;
 class CInstrLoggerDlg;
 class CInstrSetupDlg;
 class CInstrLink;
+class CInstrWindowLayout;
 class IClock;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -147,6 +148,8 @@ private:
     QPointer<CInstrSetupDlg> m_pSetupDlg;
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
+    // Where the user left each instrument's window ("WindowLayout.ini").
+    CInstrWindowLayout* m_pWindowLayout = nullptr;
     bool m_bViewInitialised = false;
     bool m_bBusyCursor = false;
     CGraphTimeFormat m_graphTimeFormat;

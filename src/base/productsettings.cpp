@@ -1,7 +1,7 @@
 #include "base/productsettings.h"
 
-#include "base/textfile.h"
 #include "base/codec.h"
+#include "base/textfile.h"
 
 #include <QRegularExpression>
 
@@ -18,6 +18,7 @@ QString ValueAfterFirstEquals(const QString& line)
 bool CProductSettings::Read(const QString& path)
 {
     m_strHandbook.clear();
+    m_bAutoReconnect = true;
     bool ok = false;
     const QList<QByteArray> lines = ReadSettingsLines(path, kLineLimit, &ok);
     if (!ok)
@@ -33,6 +34,12 @@ bool CProductSettings::Read(const QString& path)
             m_strPlantEditor = ValueAfterFirstEquals(line);
         if (line.contains(QLatin1String("PLANT_SHARE_ROOT=")))
             m_strPlantShareRoot = ValueAfterFirstEquals(line);
+        if (line.contains(QLatin1String("AUTO_RECONNECT="))) {
+            // Only a number decides: a value left empty or mistyped keeps the default.
+            const QString value = ValueAfterFirstEquals(line);
+            if (!value.isEmpty() && value.at(0).isDigit())
+                m_bAutoReconnect = LeadingInt(value) != 0;
+        }
         const QRegularExpressionMatch m = comKey.match(line);
         if (m.hasMatch()) {
             const QString device = ValueAfterFirstEquals(line);

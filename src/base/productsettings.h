@@ -21,6 +21,10 @@ public:
     // "PLANT_SHARE_ROOT=<folder>": where the server's shared folder is mounted; a client copies
     // the server's plant picture only from inside it. Empty: the local picture stays.
     QString m_strPlantShareRoot;
+    // "AUTO_RECONNECT=0|1": whether a serial port lost while connected is opened again by
+    // itself when its device comes back (1, the default) or stays closed until the next
+    // Connect (0).
+    bool m_bAutoReconnect = true;
 };
 
 inline constexpr const char* PRODUCT_INI = "Stratovue.ini";

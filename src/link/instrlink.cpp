@@ -2,6 +2,7 @@
 
 #include "base/codec.h"
 #include "base/userinterface.h"
+#include "link/portreconnect.h"
 #include "link/programstate.h"
 #include "link/replydecoder.h"
 #include "link/replyshape.h"
@@ -37,7 +38,8 @@ CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port
     : QObject(parent), m_app(app), m_ui(ui), m_port(port),
       m_pOwnClock(clock ? nullptr : std::make_unique<CSystemClock>()),
       m_clock(clock ? *clock : *m_pOwnClock), m_pSendTimer(m_clock.CreateTimer()),
-      m_pReplyTimer(m_clock.CreateTimer()), m_pPauseTimer(m_clock.CreateTimer())
+      m_pReplyTimer(m_clock.CreateTimer()), m_pPauseTimer(m_clock.CreateTimer()),
+      m_pReconnect(std::make_unique<CPortReconnect>(port, m_clock))
 {
     qRegisterMetaType<CDisplayInstr*>();
     m_trace.SetPath(TracePath());
@@ -48,6 +50,7 @@ CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port
     connect(m_pPauseTimer.get(), &ITimer::Timeout, this, &CInstrLink::Finish);
     connect(&m_port, &ISerialPort::ReadyRead, this, &CInstrLink::OnPortReadyRead);
     connect(&m_port, &ISerialPort::Lost, this, &CInstrLink::OnPortLost);
+    connect(m_pReconnect.get(), &CPortReconnect::Reopened, this, &CInstrLink::OnPortReopened);
 }
 
 CInstrLink::~CInstrLink()
@@ -500,6 +503,7 @@ void CInstrLink::OnPortLost(const QString& reason)
     if (m_bPortLost)
         return;
     m_bPortLost = true;
+    m_bPollingWhenLost = m_phase != LinkPhase::Scanning && !m_bScanBringUp;
     StopTimers();
     ClearQueue();
     m_pCurrent = nullptr;
@@ -520,13 +524,66 @@ void CInstrLink::OnPortLost(const QString& reason)
         m_app.m_aInstrStatus.SetAt(i, record);
     }
     SetConnectedFlag(false);
-    Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
+    const CConnConfig& config = m_app.m_connConfig;
+    const bool reconnect = m_app.m_settings.m_bAutoReconnect;
+    const QString device = ComDevicePath(m_app.m_settings, config.m_nComPort);
+    Q_EMIT ConnectionStatusChanged(reconnect ? WaitingForDeviceText(device)
+                                             : QStringLiteral("Disconnected"),
+                                   PANE_YELLOW, PANE_DARK_RED);
     m_ui.Message(QStringLiteral("ERROR: Serial port COM%1 lost (%2).\nThe instruments are offline "
-                                "until the next Connect.")
-                     .arg(m_app.m_connConfig.m_nComPort)
-                     .arg(reason),
+                                "%3")
+                     .arg(config.m_nComPort)
+                     .arg(reason, reconnect
+                                      ? QStringLiteral("until the device is back: Stratovue tries "
+                                                       "to open it every %1 seconds.")
+                                            .arg(RECONNECT_PERIOD_MS / 1000)
+                                      : QStringLiteral("until the next Connect.")),
                  MsgIcon::Error);
+    if (reconnect) {
+        // A wait window of the bring-up or a setup read would wait for nothing meanwhile.
+        m_ui.SetWaitText(QString());
+        m_trace.Note(QStringLiteral("Serial port lost: waiting for %1").arg(device));
+        m_pReconnect->Start(device, config.m_nComBaudRate);
+    }
     Q_EMIT PortLost();
+}
+
+void CInstrLink::OnPortReopened()
+{
+    m_trace.Note(QStringLiteral("Serial port back: %1").arg(m_pReconnect->Device()));
+    if (!std::exchange(m_bPollingWhenLost, false)) {
+        // Lost before the instruments were known: the check starts over, as Connect starts it.
+        m_addressList.Rebuild();
+        ClearInstruments();
+        ConnectSerial();
+        return;
+    }
+    m_bPortLost = false;
+    m_bBufferFull = false;
+    m_nOverflowBytes = 0;
+    ResetReception();
+    m_bLineWanted = false;
+    m_nRetries = 0;
+    m_phase = LinkPhase::Polling;
+    SetConnectedFlag(true);
+    Q_EMIT ConnectionStatusChanged(ConnectedStatusText(), PANE_GREEN, PANE_CYAN);
+    // The records, windows and poll order are those of before: no scan, no bring-up. Each
+    // instrument comes back online with its first good reading.
+    m_nPollPos = 0;
+    if (!m_app.m_aInstrStatus.IsEmpty())
+        AddCommand(m_app.m_aInstrStatus.GetAt(0).GetAddressValue(), READ_CH);
+    StartSendTimer(SEND_TICK_MS);
+    RestartSendTimerForList();
+    m_bMaySend = true;
+}
+
+QString CInstrLink::ConnectedStatusText() const
+{
+    // The device behind the port name follows, for the user who has to find it.
+    const int comPort = m_app.m_connConfig.m_nComPort;
+    return QString::asprintf("Connected to COM%d %d 8,N,1", comPort,
+                             m_app.m_connConfig.m_nComBaudRate) +
+           QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -844,13 +901,7 @@ void CInstrLink::HandlePing(const CCommand& command)
     SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
     if (m_phase == LinkPhase::Scanning && !m_bConnected) {
         SetConnectedFlag(true);
-        // The device behind the port name follows, for the user who has to find it.
-        const int comPort = m_app.m_connConfig.m_nComPort;
-        Q_EMIT ConnectionStatusChanged(
-            QString::asprintf("Connected to COM%d %d 8,N,1", comPort,
-                              m_app.m_connConfig.m_nComBaudRate) +
-                QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort)),
-            PANE_GREEN, PANE_CYAN);
+        Q_EMIT ConnectionStatusChanged(ConnectedStatusText(), PANE_GREEN, PANE_CYAN);
     }
     if (m_phase == LinkPhase::AddingInstrument) {
         const int address = command.GetAddress();
@@ -1093,6 +1144,7 @@ void CInstrLink::ConnectSerial()
     Q_EMIT BusyChanged(true);
     m_trace.SetPath(TracePath());
     StopTimers();
+    m_pReconnect->Stop();
     m_phase = LinkPhase::Scanning;
     // Windows of an earlier run (a lost port leaves them up) go with their records.
     DestroyWindows();
@@ -1326,6 +1378,7 @@ bool CInstrLink::Disconnect()
         if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
             return false;
         StopTimers();
+        m_pReconnect->Stop();
         Q_EMIT ConnectingWindowVisible(false);
         m_port.Purge();
         m_port.Close();

@@ -20,6 +20,7 @@
 #include <memory>
 
 class CDisplayInstr;
+class CPortReconnect;
 class CProgramState;
 class ISerialPort;
 struct SReply;
@@ -146,6 +147,8 @@ public:
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
     ISerialPort& Port() { return m_port; }
+    // Waits for a lost port's device to come back (AUTO_RECONNECT=1 in "Stratovue.ini").
+    const CPortReconnect& Reconnect() const { return *m_pReconnect; }
 
     CInstrStatus m_setupRecord;
 
@@ -210,6 +213,9 @@ private:
     void SendCommand(const QByteArray& frame);
     void OnPortReadyRead();
     void OnPortLost(const QString& reason);
+    // The lost port is open again: polling goes on with the instruments known before.
+    void OnPortReopened();
+    QString ConnectedStatusText() const;
     void CollectBytes();
     void OnLineBufferFull();
     QString InstrumentNote(int address) const;
@@ -304,5 +310,8 @@ private:
     std::unique_ptr<ITimer> m_pSendTimer;
     std::unique_ptr<ITimer> m_pReplyTimer;
     std::unique_ptr<ITimer> m_pPauseTimer;
+    std::unique_ptr<CPortReconnect> m_pReconnect;
+    // The port was lost while the reading cycle ran (not during the scan or its bring-up).
+    bool m_bPollingWhenLost = false;
     int m_nSendPeriod = SEND_TICK_MS;
 };

@@ -27,6 +27,8 @@ class tst_Settings : public QObject
 private Q_SLOTS:
     void productSettingsLines_data();
     void productSettingsLines();
+    void autoReconnectSetting_data();
+    void autoReconnectSetting();
     void missingProductSettingsFileTellsTheUserAndKeepsDefaults();
     void emptyFolderGivesBothStartUpWarningsAndInitialValues();
     void programFolderIsTheStartFolder();
@@ -67,6 +69,31 @@ void tst_Settings::productSettingsLines()
     QVERIFY(s.Read(dir.filePath("Stratovue.ini")));
     QCOMPARE(s.m_strHandbook, handbook);
     QCOMPARE(s.m_nServerPort, port);
+}
+
+void tst_Settings::autoReconnectSetting_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("absent: on") << QByteArray("SERVER_PORT=5000\r\n") << true;
+    QTest::newRow("0 switches it off") << QByteArray("AUTO_RECONNECT=0\r\n") << false;
+    QTest::newRow("1 with blanks") << QByteArray("AUTO_RECONNECT= 1 \n") << true;
+    QTest::newRow("any other number is on") << QByteArray("AUTO_RECONNECT=2\n") << true;
+    QTest::newRow("empty value keeps the default") << QByteArray("AUTO_RECONNECT=\n") << true;
+    QTest::newRow("mistyped value keeps the default") << QByteArray("AUTO_RECONNECT=no\n") << true;
+    QTest::newRow("last line wins") << QByteArray("AUTO_RECONNECT=1\nAUTO_RECONNECT=0") << false;
+}
+
+void tst_Settings::autoReconnectSetting()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, on);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Stratovue.ini"), content);
+    CProductSettings s;
+    s.m_bAutoReconnect = !on;
+    QVERIFY(s.Read(dir.filePath("Stratovue.ini")));
+    QCOMPARE(s.m_bAutoReconnect, on);
 }
 
 void tst_Settings::missingProductSettingsFileTellsTheUserAndKeepsDefaults()

@@ -1,5 +1,6 @@
 // Stratovue --headless as a process on the simulated bus.
 #include "app/headless.h"
+#include "base/textfile.h"
 #include "simbus.h"
 #include "testfiles.h"
 
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void readingLineColumns();
     void runThatCannotGoOnEndsWithItsMessage_data();
     void runThatCannotGoOnEndsWithItsMessage();
+    void lostPortIsWaitedForUnlessSwitchedOff_data();
+    void lostPortIsWaitedForUnlessSwitchedOff();
 };
 
 void tst_Headless::printsReadingsAndDisconnectsOnSigterm_data()
@@ -219,6 +222,71 @@ void tst_Headless::runThatCannotGoOnEndsWithItsMessage()
     const QByteArray err = RunUntilItEnds(dir.path(), &exitCode);
     QCOMPARE(exitCode, 2);
     QVERIFY2(err.contains(message), err.constData());
+}
+
+void tst_Headless::lostPortIsWaitedForUnlessSwitchedOff_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("by default") << QByteArray() << true;
+    QTest::newRow("AUTO_RECONNECT=0") << QByteArray("AUTO_RECONNECT=0\r\n") << false;
+}
+
+void tst_Headless::lostPortIsWaitedForUnlessSwitchedOff()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, waits);
+    CSimBus bus(QStringLiteral("[instrument]\naddress = 7\nuser = Solo\nserial = 42\n"));
+    QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
+    QTemporaryDir dir;
+    PrepareFolder(dir, bus, "ADDR=007;USER=Solo;SERIAL=42\r\n");
+    if (!setting.isEmpty())
+        QVERIFY(AppendToFile(dir.filePath(QStringLiteral("Stratovue.ini")), setting));
+
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(SV_BIN_DIR "/Stratovue"), {QStringLiteral("--headless")});
+    QVERIFY(program.waitForStarted());
+    QByteArray out;
+    QByteArray err;
+    const auto readingsSoFar = [&]() {
+        out += program.readAllStandardOutput();
+        err += program.readAllStandardError();
+        return out.count('\n') - 1;
+    };
+    QVERIFY(QTest::qWaitFor([&]() { return readingsSoFar() >= 1; }, 30000));
+    QVERIFY(bus.Control(QStringLiteral("unplug")));
+    if (!waits) {
+        // As it always did: the run ends so that a supervisor can start it again.
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+        err += program.readAllStandardError();
+        QVERIFY2(err.contains("and Stratovue stops (exit code 2)"), err.constData());
+        return;
+    }
+    const QByteArray waiting = "[WARNING] Serial port COM1 lost: trying to open " +
+                               bus.GetDevicePath().toLocal8Bit() + " again every 3 s.\n";
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            readingsSoFar();
+            return err.contains(waiting);
+        },
+        10000));
+    QVERIFY2(err.contains("[ERROR] Serial port COM1 lost"), err.constData());
+    QVERIFY2(!err.contains("exit code 2"), err.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    const int before = readingsSoFar();
+    QVERIFY(bus.Control(QStringLiteral("plug")));
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            return readingsSoFar() > before &&
+                   err.contains("[INFO] Serial port COM1 is back (" +
+                                bus.GetDevicePath().toLocal8Bit() + "): polling resumes.\n");
+        },
+        20000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Headless)

@@ -1,4 +1,5 @@
 // The link against the bus simulator over a pseudo-terminal, through the real serial port.
+#include "link/portreconnect.h"
 #include "monitor/displayinstr.h"
 #include "simrig.h"
 #include "wireorder.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void faultyRepliesAreReportedAndTheLinkGoesOn();
     void modeQueryOfAnOldUnitIsAskedFiveTimes();
     void unpluggedPortIsReportedOnceWithoutSpinning();
+    void replugResumesPollingWithoutAScan();
 };
 
 void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
@@ -207,6 +209,47 @@ void tst_LinkSim::unpluggedPortIsReportedOnceWithoutSpinning()
     const std::clock_t before = std::clock();
     QTest::qWait(1000);
     QVERIFY(double(std::clock() - before) / CLOCKS_PER_SEC < 0.5);
+    QCOMPARE(rig.ui.m_aMessages.size(), 1);
+    QCOMPARE(lost.count(), 1);
+}
+
+void tst_LinkSim::replugResumesPollingWithoutAScan()
+{
+    SSimRig rig(kTwoInstruments, 0.05);
+    QVERIFY2(rig.bus.IsRunning(), qPrintable(rig.bus.GetError()));
+    QVERIFY(rig.app.m_settings.m_bAutoReconnect);
+    rig.NetConfig(kTwoLines);
+    QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
+    QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
+    rig.link->Connect();
+    QVERIFY(rig.WaitReadings(2));
+    QVERIFY(rig.bus.Control(QStringLiteral("unplug")));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
+    QCOMPARE(status.last().at(0).toString(),
+             QStringLiteral("Waiting for %1\u2026").arg(rig.bus.GetDevicePath()));
+    // Several tries find no device.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.link->Reconnect().Attempts() >= 3, kWaitMs);
+    QVERIFY(!rig.port.IsOpen());
+    rig.Frames();
+
+    // The simulator makes a new pseudo-terminal at the same path.
+    QVERIFY(rig.bus.Control(QStringLiteral("plug")));
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QSet<int> read;
+            for (const QList<QVariant>& reading : std::as_const(readings))
+                read.insert(reading.at(0).toInt());
+            return read.contains(5) && read.contains(12);
+        },
+        kWaitMs));
+    QVERIFY(rig.link->IsConnected());
+    QVERIFY(status.last().at(0).toString().startsWith(QLatin1String("Connected to COM1")));
+    for (const QString& frame : SSimRig::Texts(rig.Frames()))
+        QVERIFY2(frame.endsWith(QLatin1String(":S2")) || frame.endsWith(QLatin1String(":DA")),
+                 qPrintable(frame));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(rig.app.m_aInstrStatus.GetAt(i).m_bOnline);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
     QCOMPARE(lost.count(), 1);
 }

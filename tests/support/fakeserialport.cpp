@@ -6,6 +6,7 @@ CFakeSerialPort::CFakeSerialPort(QObject* parent) : ISerialPort(parent) {}
 
 bool CFakeSerialPort::Open(const QString& device, int baudRate)
 {
+    ++m_nOpenCalls;
     if (m_bRefuseOpen) {
         m_strError = m_strRefusal;
         m_eOpenError = m_eRefusal;

@@ -40,6 +40,8 @@ public:
     QString m_strOpenedDevice;
     int m_nOpenedBaud = 0;
     int m_nPurges = 0;
+    // Every Open, refused or not.
+    int m_nOpenCalls = 0;
 
 private:
     bool m_bOpen = false;
