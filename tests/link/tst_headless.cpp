@@ -239,7 +239,7 @@ void tst_Headless::lostPortIsWaitedForUnlessSwitchedOff()
     CSimBus bus(QStringLiteral("[instrument]\naddress = 7\nuser = Solo\nserial = 42\n"));
     QVERIFY2(bus.IsRunning(), qPrintable(bus.GetError()));
     QTemporaryDir dir;
-    PrepareFolder(dir, bus, "ADDR=007;USER=Solo;SERIAL=42\r\n");
+    PrepareBusFolder(dir.path(), bus.GetDevicePath(), "ADDR=007;USER=Solo;SERIAL=42\r\n");
     if (!setting.isEmpty())
         QVERIFY(AppendToFile(dir.filePath(QStringLiteral("Stratovue.ini")), setting));
 
