@@ -2,10 +2,20 @@
 
 #include "overview/alarmlog.h"
 
+#include <QRegularExpression>
+
 namespace {
 QString ShownTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+// An instrument's alert line starts with its own time stamp, which the Raised column already
+// shows; and alerts span lines in the instrument's own list, one line here.
+QString ShownText(const QString& text)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}: "));
+    return QString(text).remove(stamp).simplified();
 }
 } // namespace
 
@@ -82,8 +92,7 @@ QVariant CAlarmListModel::data(const QModelIndex& index, int role) const
                 .arg(alarm.strUserCode)
                 .arg(alarm.nAddress, 3, 10, QLatin1Char('0'));
         case ALARM_COL_TEXT:
-            // Alerts span lines in the instrument's own list; one line here.
-            return alarm.strText.simplified();
+            return ShownText(alarm.strText);
         case ALARM_COL_ACKNOWLEDGED:
             return alarm.IsAcknowledged() ? QStringLiteral("%1 by %2")
                                                 .arg(ShownTime(alarm.acknowledged), alarm.strAckBy)

@@ -3,7 +3,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kRaised = "raised";
@@ -19,6 +22,18 @@ struct SEscape
 };
 constexpr SEscape kEscapes[] = {{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}};
 } // namespace
+
+QString IsoTime(const QDateTime& time)
+{
+    // The offset always written out ("+00:00", never "Z"), so every line reads alike.
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
 
 QString EscapeAlarmField(const QString& text)
 {
@@ -60,7 +75,7 @@ QByteArray FormatAlarmLine(const SAlarmEvent& event)
 {
     QByteArrayList fields;
     fields << (event.eKind == SAlarmEvent::Raised ? kRaised : kAcknowledged)
-           << event.time.toString(Qt::ISODate).toUtf8() << QByteArray::number(event.nId);
+           << IsoTime(event.time).toUtf8() << QByteArray::number(event.nId);
     if (event.eKind == SAlarmEvent::Raised)
         fields << QByteArray::number(event.nAddress).rightJustified(3, '0')
                << EscapeAlarmField(event.strUserCode).toUtf8();
@@ -101,11 +116,14 @@ std::optional<SAlarmEvent> ParseAlarmLine(const QByteArray& line)
 
 QString DesktopUserName()
 {
-    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+    for (const char* name : {"USER", "LOGNAME"}) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             return value;
     }
+    // Started without a login shell (a service, a desktop file with a clean environment).
+    if (const passwd* entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
     return QStringLiteral("unknown user");
 }
 

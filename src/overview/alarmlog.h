@@ -47,6 +47,8 @@ struct SAlarmEvent
     QString strText;     // raised: the alert; acknowledged: who
 };
 
+// "2026-03-14T09:30:00+01:00"
+QString IsoTime(const QDateTime& time);
 QString EscapeAlarmField(const QString& text);
 QString UnescapeAlarmField(const QString& text);
 QByteArray FormatAlarmLine(const SAlarmEvent& event);

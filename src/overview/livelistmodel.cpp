@@ -149,7 +149,8 @@ QVariant CLiveListModel::data(const QModelIndex& index, int role) const
             return QStringLiteral("Last good reading at %1")
                 .arg(row.lastGood.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (stale)
-            return QStringLiteral("No good reading for %1 polling cycles").arg(STALE_CYCLES);
+            return QStringLiteral("No good reading for %1 polling cycles")
+                .arg(m_nCycle - row.nCycle - 1);
         break;
     case Qt::TextAlignmentRole:
         if (live)
@@ -185,7 +186,6 @@ void CLiveListModel::AddRow(const QString& address, const QString& userCode, con
     const int at = int(m_rows.size());
     beginInsertRows(QModelIndex(), at, at);
     m_rows.append(row);
-    UpdateCycle();
     endInsertRows();
 }
 
@@ -196,7 +196,7 @@ void CLiveListModel::RemoveRow(const QString& address)
             continue;
         beginRemoveRows(QModelIndex(), i, i);
         m_rows.removeAt(i);
-        UpdateCycle();
+        m_aReadThisCycle.removeAll(address.toInt());
         endRemoveRows();
         return;
     }
@@ -221,7 +221,8 @@ void CLiveListModel::Clear()
 {
     beginResetModel();
     m_rows.clear();
-    UpdateCycle();
+    m_aReadThisCycle.clear();
+    m_nCycle = 0;
     endResetModel();
 }
 
@@ -230,16 +231,13 @@ void CLiveListModel::SetReading(int address, const QString& temperature, const Q
     const int i = RowOf(address);
     if (i < 0)
         return;
+    CountCycle(address);
     SRow& row = m_rows[i];
-    const QDateTime now = m_clock.Now();
-    // A gap that made the row stale is an outage, not a polling cycle.
-    if (row.lastGood.isValid() && !Stale(row))
-        row.nCycleMs = row.lastGood.msecsTo(now);
-    row.lastGood = now;
+    row.lastGood = m_clock.Now();
+    row.nCycle = m_nCycle;
     row.strTemperature = temperature;
     row.strHumidity = humidity;
     row.bOffline = false;
-    UpdateCycle();
     RowChanged(i);
 }
 
@@ -311,26 +309,16 @@ bool CLiveListModel::IsStale(int address) const
     return row && Stale(*row);
 }
 
-qint64 CLiveListModel::CycleMs() const
+void CLiveListModel::CountCycle(int address)
 {
-    return m_nCycleMs;
-}
-
-void CLiveListModel::UpdateCycle()
-{
-    // The median of the measured cycles: one instrument read twice in quick succession (a
-    // re-read after a bad reply) or once after a long wait does not move it.
-    QList<qint64> cycles;
-    for (const SRow& row : m_rows)
-        if (row.nCycleMs > 0)
-            cycles.append(row.nCycleMs);
-    if (cycles.isEmpty()) {
-        m_nCycleMs =
-            qint64(std::max<qsizetype>(1, m_rows.size())) * ASSUMED_CYCLE_MS_PER_INSTRUMENT;
+    if (!m_aReadThisCycle.contains(address)) {
+        m_aReadThisCycle.append(address);
         return;
     }
-    std::sort(cycles.begin(), cycles.end());
-    m_nCycleMs = cycles.at(cycles.size() / 2);
+    ++m_nCycle;
+    m_aReadThisCycle = {address};
+    // Other rows may have gone stale with it.
+    OnTick();
 }
 
 LiveState CLiveListModel::State(const SRow& row) const
@@ -342,7 +330,7 @@ LiveState CLiveListModel::State(const SRow& row) const
 
 bool CLiveListModel::Stale(const SRow& row) const
 {
-    return row.lastGood.isValid() && row.lastGood.msecsTo(m_clock.Now()) > STALE_CYCLES * CycleMs();
+    return row.lastGood.isValid() && m_nCycle - row.nCycle > STALE_CYCLES;
 }
 
 void CLiveListModel::RowChanged(int row)

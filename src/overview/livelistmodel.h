@@ -31,11 +31,8 @@ enum class LiveState : int
     Alarm,
 };
 
-// A row without a good reading for this many polling cycles is stale.
+// A row that has had no good reading in this many whole polling cycles is stale.
 inline constexpr int STALE_CYCLES = 3;
-// Until two readings of one instrument have measured a polling cycle, a cycle is taken to
-// last this long for each instrument on the list (a send tick, a reply and some slack).
-inline constexpr int ASSUMED_CYCLE_MS_PER_INSTRUMENT = 1000;
 // The age column counts in whole seconds.
 inline constexpr int AGE_TICK_MS = 1000;
 
@@ -69,8 +66,11 @@ std::uint32_t LiveStateRgb(LiveState state);
 
 // The main view's instrument list with the live values: one row an instrument, in polling
 // order, fed by the link through COverviewFeed. The age ticks on a timer of the injected
-// clock, so it grows without a reading arriving; a row turns stale after STALE_CYCLES
-// polling cycles without a good reading, the cycle measured between an instrument's readings.
+// clock, so it grows without a reading arriving. A row turns stale after STALE_CYCLES whole
+// polling cycles without a good reading of it. Cycles are counted, not timed: the link polls
+// the instruments one after the other, so a new cycle has begun when an instrument already
+// read in the current one is read again. An instrument that stops answering makes the cycle
+// longer (the link retries it) without making the others stale.
 class CLiveListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -107,8 +107,8 @@ public:
     QString TemperatureOf(int address) const;
     LiveState StateOf(int address) const;
     bool IsStale(int address) const;
-    // The polling cycle the stale rule counts in, in milliseconds.
-    qint64 CycleMs() const;
+    // Polling cycles begun since the list was filled.
+    int PollingCycle() const { return m_nCycle; }
 
 private:
     struct SRow
@@ -120,7 +120,7 @@ private:
         QString strTemperature;
         QString strHumidity;
         QDateTime lastGood;
-        qint64 nCycleMs = 0; // between the last two good readings, 0 until measured
+        int nCycle = 0; // the polling cycle of the last good reading
         bool bOffline = false;
         bool bAlarm = false;
     };
@@ -130,11 +130,12 @@ private:
     bool Stale(const SRow& row) const;
     void SetFlag(int address, bool SRow::*flag, bool on);
     void RowChanged(int row);
-    void UpdateCycle();
+    void CountCycle(int address);
     void OnTick();
 
     IClock& m_clock;
     std::unique_ptr<ITimer> m_pTick;
     QList<SRow> m_rows;
-    qint64 m_nCycleMs = ASSUMED_CYCLE_MS_PER_INSTRUMENT;
+    int m_nCycle = 0;
+    QList<int> m_aReadThisCycle;
 };

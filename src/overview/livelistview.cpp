@@ -84,7 +84,7 @@ CLiveListView::CLiveListView(CLiveListModel& model, QWidget* parent) : QTreeView
         const QString heading = model.headerData(column, Qt::Horizontal).toString();
         header()->resizeSection(column, std::max(metrics.horizontalAdvance(widest[column]),
                                                  metrics.horizontalAdvance(heading)) +
-                                            16);
+                                            10);
     }
     connect(this, &QTreeView::doubleClicked, this,
             [this](const QModelIndex& index) { Q_EMIT RowActivated(index.row()); });

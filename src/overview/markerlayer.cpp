@@ -40,6 +40,10 @@ CPlantMarkerLayer::CPlantMarkerLayer(CPlantMarkers& markers, const QString& path
     : QWidget(picture), m_markers(markers), m_strPath(path), m_list(list)
 {
     setAcceptDrops(true);
+    // Captions a little smaller than the window text, so they cover less of the plant.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    setFont(small);
     setAttribute(Qt::WA_TranslucentBackground);
     picture->installEventFilter(this);
     FollowPicture();

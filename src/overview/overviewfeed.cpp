@@ -6,6 +6,8 @@
 #include "overview/livelistmodel.h"
 #include "registry/channels.h"
 
+#include <QRegularExpression>
+
 namespace {
 // The link marks an instrument window offline by this prefix of its title.
 const QLatin1String kOfflinePrefix("OFFLINE - ");
@@ -47,6 +49,8 @@ COverviewFeed::COverviewFeed(CInstrLink& link, CLiveListModel& list, CAlarmLog& 
     connect(&link, &CInstrLink::InstrumentRowsCleared, &m_list, &CLiveListModel::Clear);
     connect(&link, &CInstrLink::ReadingDecoded, this, &COverviewFeed::OnReading);
     connect(&link, &CInstrLink::InstrumentWindowCreated, this, &COverviewFeed::Watch);
+    // An instrument that stops answering is a plant alarm as well: the link's warning names it.
+    connect(&link, &CInstrLink::OfflineWarning, this, &COverviewFeed::OnOfflineWarning);
     connect(&link, &CInstrLink::ConnectedChanged, this, [this](bool connected) {
         if (!connected)
             m_list.SetAllOffline();
@@ -84,6 +88,15 @@ void COverviewFeed::OnReading(int address, const QStringList& fields)
     const int unit = window ? window->m_nTempUnit : -1;
     m_list.SetReading(address, WithUnit(fields.at(FIELD_TEMPERATURE), TemperatureUnit(unit)),
                       WithUnit(fields.at(FIELD_HUMIDITY_RELATIVE), QStringLiteral("%RH")));
+}
+
+void COverviewFeed::OnOfflineWarning(const QString& text)
+{
+    // "WARNING:\nInstrument <user code> (addr: <address>) is offline."
+    static const QRegularExpression named(QStringLiteral("Instrument (.*) \\(addr: (\\d+)\\)"));
+    const QRegularExpressionMatch match = named.match(text);
+    const int address = match.hasMatch() ? match.captured(2).toInt() : -1;
+    m_alarms.Raise(address, match.captured(1), text.simplified());
 }
 
 void COverviewFeed::Refresh(CDisplayInstr* window)

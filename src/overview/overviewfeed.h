@@ -27,6 +27,7 @@ public:
 
 private:
     void OnReading(int address, const QStringList& fields);
+    void OnOfflineWarning(const QString& text);
     void Refresh(CDisplayInstr* window);
 
     CLiveListModel& m_list;

@@ -7,14 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-// The fake clock's start as the file writes it, with this machine's offset.
-QString Iso(const QDateTime& time)
-{
-    return time.toString(Qt::ISODate);
-}
-} // namespace
-
 class tst_AlarmLog : public QObject
 {
     Q_OBJECT
@@ -22,6 +14,8 @@ class tst_AlarmLog : public QObject
 private Q_SLOTS:
     void linesRoundTrip_data();
     void linesRoundTrip();
+    void timesCarryTheirOffset_data();
+    void timesCarryTheirOffset();
     void notAnEvent_data();
     void notAnEvent();
     void raiseAndAcknowledgeAppendLinesThatReloadWhole();
@@ -91,6 +85,26 @@ void tst_AlarmLog::linesRoundTrip()
     QVERIFY(ParseAlarmLine(line.chopped(1) + "\r\n"));
 }
 
+void tst_AlarmLog::timesCarryTheirOffset_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    const QDate date(2026, 3, 14);
+    const QTime time(9, 30, 5);
+    QTest::newRow("UTC") << QDateTime(date, time, Qt::UTC) << "2026-03-14T09:30:05+00:00";
+    QTest::newRow("east") << QDateTime(date, time, Qt::OffsetFromUTC, 5 * 3600 + 1800)
+                          << "2026-03-14T09:30:05+05:30";
+    QTest::newRow("west") << QDateTime(date, time, Qt::OffsetFromUTC, -3 * 3600)
+                          << "2026-03-14T09:30:05-03:00";
+}
+
+void tst_AlarmLog::timesCarryTheirOffset()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(IsoTime(time), text);
+}
+
 void tst_AlarmLog::notAnEvent_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -135,13 +149,13 @@ void tst_AlarmLog::raiseAndAcknowledgeAppendLinesThatReloadWhole()
     QCOMPARE(log.Alarms().at(0).strAckBy, QString("alice"));
     QCOMPARE(log.Alarms().at(0).acknowledged, t0.addMSecs(62000));
 
-    const QByteArray expected = ("raised\t" + Iso(t0) +
+    const QByteArray expected = ("raised\t" + IsoTime(t0) +
                                  "\t1\t005\tBoiler\tHigh Temperature Alert\n"
                                  "raised\t" +
-                                 Iso(t0.addSecs(2)) +
+                                 IsoTime(t0.addSecs(2)) +
                                  "\t2\t006\tCold room\tLow Humidity Alert\n"
                                  "acknowledged\t" +
-                                 Iso(t0.addSecs(62)) + "\t1\talice\n")
+                                 IsoTime(t0.addSecs(62)) + "\t1\talice\n")
                                     .toUtf8();
     QCOMPARE(ReadFile(path), expected);
 
@@ -204,10 +218,13 @@ void tst_AlarmLog::listShowsNewestFirstAndWhoAcknowledged()
     CAlarmListModel model(log);
     log.Raise(5, "Boiler", "first\nsecond line");
     clock.Advance(1000);
-    log.Raise(12, "Oven", "later");
+    log.Raise(12, "Oven", "2026/03/14 09:30:01: High Temperature Alert (Val=26.5 - Limit=25.0)");
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, ALARM_COL_INSTRUMENT).data().toString(), QString("Oven (012)"));
     QCOMPARE(model.index(1, ALARM_COL_TEXT).data().toString(), QString("first second line"));
+    // The instrument's own time stamp is the Raised column already.
+    QCOMPARE(model.index(0, ALARM_COL_TEXT).data().toString(),
+             QString("High Temperature Alert (Val=26.5 - Limit=25.0)"));
     QCOMPARE(model.index(1, ALARM_COL_TIME).data().toString(), QString("2026-03-14 09:30:00"));
     QCOMPARE(model.index(0, ALARM_COL_TEXT).data(ALARM_ROLE_FOREGROUND_RGB).toUInt(),
              ALARM_RGB_OPEN);

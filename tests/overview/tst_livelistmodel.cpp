@@ -81,9 +81,9 @@ class tst_LiveListModel : public QObject
 private Q_SLOTS:
     void readingsFromTheBusFillTheColumnsWithUnits();
     void silentInstrumentGoesOfflineAndComesBack();
-    void ageTicksWithoutReadingsUntilTheRowIsStale();
-    void longOutageIsNotTakenForAPollingCycle();
-    void beforeAnyCycleIsMeasuredOneSecondAnInstrumentIsAssumed();
+    void ageTicksWithoutReadings();
+    void staleAfterThreeWholePollingCycles_data();
+    void staleAfterThreeWholePollingCycles();
     void stateTextAndColours_data();
     void stateTextAndColours();
     void ageIsShownInTheLargestFittingUnits_data();
@@ -163,84 +163,86 @@ void tst_LiveListModel::silentInstrumentGoesOfflineAndComesBack()
     QCOMPARE(rig.Data(6, LIVE_COL_STATE, LIVE_ROLE_BACKGROUND_RGB).toUInt(), LIVE_RGB_OFFLINE);
     // The last value stays, greyed once stale, so the operator still sees what it was.
     QCOMPARE(rig.Text(6, LIVE_COL_TEMPERATURE), QString("12.3 \u00B0C"));
+    // The plant alarm list has it, by address, once.
+    QCOMPARE(rig.alarms.Alarms().size(), 1);
+    QCOMPARE(rig.alarms.Alarms().first().nAddress, 6);
+    QCOMPARE(rig.alarms.Alarms().first().strUserCode, QString("Boiler"));
+    QCOMPARE(rig.alarms.Alarms().first().strText,
+             QString("WARNING: Instrument Boiler (addr: 006) is offline."));
 
     rig.bus.m_mapInstruments[6].bSilent = false;
     QVERIFY(rig.RunUntil([&] { return rig.list.StateOf(6) == LiveState::Online; }));
     QVERIFY(!rig.list.IsStale(6));
 }
 
-void tst_LiveListModel::ageTicksWithoutReadingsUntilTheRowIsStale()
+void tst_LiveListModel::ageTicksWithoutReadings()
 {
     SModel m;
-    // The two instruments are read in turn, one a second: a polling cycle of two seconds.
-    for (int i = 0; i < 4; ++i) {
-        m.Read(i % 2 ? 6 : 5);
-        m.clock.Advance(1000);
-    }
-    QCOMPARE(m.list.CycleMs(), qint64(2000));
-    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("2 s"));
-
-    // 005 falls silent; 006 goes on. Nothing reaches the model for 005, yet its age grows.
-    QSignalSpy changed(&m.list, &QAbstractItemModel::dataChanged);
-    m.Read(6);
-    m.clock.Advance(1000);
-    QVERIFY(changed.count() >= 2); // the reading and at least one tick
-    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("3 s"));
-    m.Read(6);
-    m.clock.Advance(3000);
-    // Three cycles to the millisecond is not yet stale.
-    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("6 s"));
-    QVERIFY(!m.list.IsStale(5));
-    QCOMPARE(m.Text(5, LIVE_COL_STATE), QString("Online"));
-    m.clock.Advance(1);
-    QVERIFY(m.list.IsStale(5));
-    QVERIFY(!m.list.IsStale(6));
-    QCOMPARE(m.Text(5, LIVE_COL_STATE), QString("Online, stale"));
-    const QModelIndex temperature = m.list.index(0, LIVE_COL_TEMPERATURE);
-    QCOMPARE(temperature.data(LIVE_ROLE_FOREGROUND_RGB).toUInt(), LIVE_RGB_STALE_TEXT);
-    QVERIFY(temperature.data(LIVE_ROLE_STALE).toBool());
-    QVERIFY(!m.list.index(1, LIVE_COL_TEMPERATURE).data(LIVE_ROLE_FOREGROUND_RGB).isValid());
-
-    // The tick alone tells the views: a minute later the age has moved on.
-    changed.clear();
-    m.clock.Advance(60000);
-    QCOMPARE(changed.count(), 60);
-    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("1 min 06 s"));
-
+    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString()); // never read
     m.Read(5);
-    QVERIFY(!m.list.IsStale(5));
+    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("0 s"));
+    // Nothing reaches the model, yet the views are told every second and the age grows.
+    QSignalSpy changed(&m.list, &QAbstractItemModel::dataChanged);
+    m.clock.Advance(66000);
+    QCOMPARE(changed.count(), 66);
+    QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(changed.last().at(1).value<QModelIndex>().row(), 1);
+    QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("1 min 06 s"));
+    QCOMPARE(m.list.index(0, LIVE_COL_AGE).data(Qt::ToolTipRole).toString(),
+             QString("Last good reading at 2026-03-14 09:30:00"));
+    m.Read(5);
     QCOMPARE(m.Text(5, LIVE_COL_AGE), QString("0 s"));
 }
 
-void tst_LiveListModel::longOutageIsNotTakenForAPollingCycle()
+void tst_LiveListModel::staleAfterThreeWholePollingCycles_data()
 {
-    SModel m;
-    for (int i = 0; i < 4; ++i) {
-        m.Read(i % 2 ? 6 : 5);
-        m.clock.Advance(1000);
-    }
-    // Both silent for a minute (a pulled cable), then read again.
-    m.clock.Advance(60000);
-    QVERIFY(m.list.IsStale(5) && m.list.IsStale(6));
-    m.Read(5);
-    m.Read(6);
-    QCOMPARE(m.list.CycleMs(), qint64(2000));
-    m.clock.Advance(6001);
-    QVERIFY(m.list.IsStale(5));
+    // Readings in the order they arrive, A B C for 001 002 003; "." is a minute of silence.
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<QString>("stale");
+    QTest::newRow("all answer") << "ABCABCABCABC"
+                                << "";
+    QTest::newRow("C missed three cycles, the fourth has begun without it") << "ABCABABABA"
+                                                                            << "C";
+    QTest::newRow("C missed two cycles and a half") << "ABCABABAB"
+                                                    << "";
+    QTest::newRow("C answers again") << "ABCABABABAC"
+                                     << "";
+    QTest::newRow("B and C silent") << "ABCAAAA"
+                                    << "BC";
+    QTest::newRow("never read is not stale") << "ABABABABAB"
+                                             << "";
+    QTest::newRow("a long stall is one cycle, however long") << "ABC.....AB.....C"
+                                                             << "";
+    QTest::newRow("one instrument alone") << "AAAAAA"
+                                          << "";
 }
 
-void tst_LiveListModel::beforeAnyCycleIsMeasuredOneSecondAnInstrumentIsAssumed()
+void tst_LiveListModel::staleAfterThreeWholePollingCycles()
 {
-    SModel m;
-    m.Read(5);
-    QCOMPARE(m.list.CycleMs(), qint64(2 * ASSUMED_CYCLE_MS_PER_INSTRUMENT));
-    m.clock.Advance(STALE_CYCLES * 2 * ASSUMED_CYCLE_MS_PER_INSTRUMENT);
-    QVERIFY(!m.list.IsStale(5));
-    m.clock.Advance(1);
-    QVERIFY(m.list.IsStale(5));
-    // A row never read has no age and is not stale: it is offline or waiting for its first.
-    QCOMPARE(m.Text(6, LIVE_COL_AGE), QString());
-    QVERIFY(!m.list.IsStale(6));
+    QFETCH(QString, readings);
+    QFETCH(QString, stale);
+    CFakeClock clock;
+    CLiveListModel list(clock);
+    for (const char* address : {"001", "002", "003"})
+        list.AddRow(address, "x", "y");
+    for (const QChar c : readings) {
+        if (c == QLatin1Char('.'))
+            clock.Advance(60000);
+        else
+            list.SetReading(c.unicode() - 'A' + 1, "20.0", "50.0");
+    }
+    QString found;
+    for (int address = 1; address <= 3; ++address) {
+        const bool isStale = list.IsStale(address);
+        if (isStale)
+            found += QChar('A' + address - 1);
+        const QModelIndex state = list.index(address - 1, LIVE_COL_STATE);
+        QCOMPARE(state.data().toString().endsWith(", stale"), isStale);
+        QCOMPARE(
+            list.index(address - 1, LIVE_COL_TEMPERATURE).data(LIVE_ROLE_FOREGROUND_RGB).isValid(),
+            isStale);
+    }
+    QCOMPARE(found, stale);
 }
 
 void tst_LiveListModel::stateTextAndColours_data()

@@ -172,7 +172,9 @@ void tst_OverviewWidgets::liveListShowsTheStateColours()
     list.SetAlarm(5, true);
     QCOMPARE(state.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xE6, 0x1E, 0x1E));
     QCOMPARE(state.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
-    clock.Advance(10000);
+    list.AddRow("006", "Cold room", "22222222");
+    for (int i = 0; i < 5; ++i)
+        list.SetReading(6, "4.0 \u00B0C", "80.0 %RH");
     const QModelIndex temperature = view.model()->index(0, LIVE_COL_TEMPERATURE);
     QVERIFY(temperature.data(Qt::FontRole).value<QFont>().italic());
     QCOMPARE(temperature.data(Qt::ForegroundRole).value<QBrush>().color(),
