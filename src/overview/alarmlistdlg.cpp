@@ -113,7 +113,7 @@ void CAlarmNotifier::OnAlarmRaised(int index)
     m_strLast = QStringLiteral("%1 (addr %2): %3")
                     .arg(alarm.strUserCode)
                     .arg(alarm.nAddress, 3, 10, QLatin1Char('0'))
-                    .arg(alarm.strText.simplified());
+                    .arg(AlarmShownText(alarm.strText));
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     if (!m_pTray) {

@@ -9,15 +9,16 @@ QString ShownTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+} // namespace
+
 // An instrument's alert line starts with its own time stamp, which the Raised column already
 // shows; and alerts span lines in the instrument's own list, one line here.
-QString ShownText(const QString& text)
+QString AlarmShownText(const QString& text)
 {
     static const QRegularExpression stamp(
         QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}: "));
     return QString(text).remove(stamp).simplified();
 }
-} // namespace
 
 CAlarmListModel::CAlarmListModel(CAlarmLog& log, QObject* parent)
     : QAbstractTableModel(parent), m_log(log)
@@ -92,7 +93,7 @@ QVariant CAlarmListModel::data(const QModelIndex& index, int role) const
                 .arg(alarm.strUserCode)
                 .arg(alarm.nAddress, 3, 10, QLatin1Char('0'));
         case ALARM_COL_TEXT:
-            return ShownText(alarm.strText);
+            return AlarmShownText(alarm.strText);
         case ALARM_COL_ACKNOWLEDGED:
             return alarm.IsAcknowledged() ? QStringLiteral("%1 by %2")
                                                 .arg(ShownTime(alarm.acknowledged), alarm.strAckBy)

@@ -25,6 +25,10 @@ enum AlarmRole : int
 // An alarm nobody has acknowledged reads in the LED's red.
 inline constexpr std::uint32_t ALARM_RGB_OPEN = 0xC81414;
 
+// An alarm's text as the list and the notification show it: one line, without the time
+// stamp the instrument's own alert lines begin with.
+QString AlarmShownText(const QString& text);
+
 // The plant alarm list as a table, newest alarm first.
 class CAlarmListModel : public QAbstractTableModel
 {

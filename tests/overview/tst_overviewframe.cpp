@@ -14,6 +14,7 @@
 #include "scriptedui.h"
 #include "testfiles.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -43,6 +44,8 @@ private Q_SLOTS:
 private:
     void MakeFrame();
     bool ConnectAndRead();
+    // The window model the link made for an instrument.
+    CDisplayInstr* WindowModel(int address) const;
     CLiveListModel& List() { return m_pFrame->Overview().List(); }
     QString Path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
 
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<CScriptedUi> m_pUi;
     std::unique_ptr<CFakeSerialPort> m_pPort;
     std::unique_ptr<CMainFrame> m_pFrame;
+    QList<QPointer<CDisplayInstr>> m_aWindowModels;
 };
 
 void tst_OverviewFrame::initTestCase()
@@ -108,8 +112,19 @@ void tst_OverviewFrame::cleanup()
     m_pApp.reset();
 }
 
+CDisplayInstr* tst_OverviewFrame::WindowModel(int address) const
+{
+    for (CDisplayInstr* model : m_aWindowModels)
+        if (model && model->m_nAddress == address)
+            return model;
+    return nullptr;
+}
+
 bool tst_OverviewFrame::ConnectAndRead()
 {
+    m_aWindowModels.clear();
+    connect(&m_pFrame->Link(), &CInstrLink::InstrumentWindowCreated, this,
+            [this](CDisplayInstr* model) { m_aWindowModels.append(model); });
     m_pFrame->Link().Connect();
     return m_clock.RunUntil(
         [this] {
@@ -134,8 +149,7 @@ void tst_OverviewFrame::liveListReplacesThePlainListAndFollowsTheBus()
     QCOMPARE(shown->index(0, LIVE_COL_STATE).data().toString(), QString("Alarm"));
     QCOMPARE(shown->index(1, LIVE_COL_STATE).data().toString(), QString("Online"));
     // Double-click on a live row is a double-click on the instrument list.
-    CDisplayInstr* model = m_pApp->m_aInstrStatus.GetAt(1).m_pDisplayDlg;
-    QWidget* window = m_pFrame->InstrumentWindow(model);
+    QWidget* window = m_pFrame->InstrumentWindow(WindowModel(6));
     QVERIFY(window);
     window->hide();
     Q_EMIT view->LiveList()->RowActivated(1);
@@ -153,8 +167,8 @@ void tst_OverviewFrame::markerClickBringsTheInstrumentWindowBack()
     CPlantMarkerLayer* layer = m_pFrame->View()->MarkerLayer();
     QCOMPARE(layer->PictureRect().size(), QSizeF(320, 200));
     QVERIFY(layer->PlaceAt(6, layer->PictureRect().center()));
-    CDisplayInstr* model = m_pApp->m_aInstrStatus.GetAt(1).m_pDisplayDlg;
-    QWidget* window = m_pFrame->InstrumentWindow(model);
+    QWidget* window = m_pFrame->InstrumentWindow(WindowModel(6));
+    QVERIFY(window);
     window->showMinimized();
     const QPoint at = layer->MarkerRect(6).center().toPoint();
     QTest::mouseClick(layer, Qt::LeftButton, Qt::NoModifier, at);

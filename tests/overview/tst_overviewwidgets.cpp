@@ -67,6 +67,7 @@ private Q_SLOTS:
     void markerShowsTheUserCodeAndTemperature();
     void liveListShowsTheStateColours();
     void alarmListAcknowledgesTheSelectionInTheUsersName();
+    void notificationNamesTheInstrumentAndTheAlarm();
 };
 
 void tst_OverviewWidgets::droppedInstrumentGetsAMarkerThatIsSaved()
@@ -209,6 +210,17 @@ void tst_OverviewWidgets::alarmListAcknowledgesTheSelectionInTheUsersName()
     log.Raise(7, "Oven", "High");
     QCOMPARE(dlg.View()->model()->index(0, ALARM_COL_INSTRUMENT).data().toString(),
              QString("Oven (007)"));
+}
+
+void tst_OverviewWidgets::notificationNamesTheInstrumentAndTheAlarm()
+{
+    CFakeClock clock;
+    CAlarmLog log(clock);
+    CAlarmNotifier notifier(log);
+    log.Raise(5, "Boiler", "2026/03/14 09:30:00: High Temperature Alert\n(Val=26.5)");
+    // Offscreen there is no notification area: nothing is shown, nothing fails.
+    QCOMPARE(notifier.LastMessage(),
+             QString("Boiler (addr 005): High Temperature Alert (Val=26.5)"));
 }
 
 QTEST_MAIN(tst_OverviewWidgets)
