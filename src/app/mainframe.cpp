@@ -325,6 +325,10 @@ void CMainFrame::ConnectOverview(IClock* clock)
 {
     m_pOverview = new CPlantOverview(*m_pLink, clock, m_app.ProgramFolder(), this);
     m_pView->AttachOverview(*m_pOverview);
+    if (const QStringList problems = m_pOverview->LoadProblems(); !problems.isEmpty())
+        m_ui.Message(QStringLiteral("WARNING: These lines could not be read and were skipped:\n%1")
+                         .arg(problems.join(QLatin1Char('\n'))),
+                     MsgIcon::Exclamation);
     connect(m_pView, &CStratovueView::MarkerClicked, this, &CMainFrame::OnMarkerClicked);
     connect(m_pView->MarkerLayer(), &CPlantMarkerLayer::SaveFailed, this,
             [this](const QString& path) {

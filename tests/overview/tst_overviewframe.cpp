@@ -40,6 +40,7 @@ private Q_SLOTS:
     void markerClickBringsTheInstrumentWindowBack();
     void alarmsAndMarkersAreThereAgainAtTheNextStart();
     void unusedOverviewWritesNothing();
+    void unreadableLinesAreNamedAtStart();
 
 private:
     void MakeFrame();
@@ -213,6 +214,21 @@ void tst_OverviewFrame::unusedOverviewWritesNothing()
     QVERIFY(!QFile::exists(Path("AlarmLog.txt")));
     QVERIFY(!QFile::exists(Path("PlantMarkers.ini")));
     m_bus.m_mapInstruments[5].mapOverride.clear();
+}
+
+void tst_OverviewFrame::unreadableLinesAreNamedAtStart()
+{
+    WriteFile(Path("AlarmLog.txt"), "raised\t2026-03-14T09:30:05+01:00\t1\t005\tBoiler\tHigh\n"
+                                    "raised\t2026-03-14T09:3");
+    WriteFile(Path("PlantMarkers.ini"), "005=0.5;0.5\n006=half;way\n");
+    MakeFrame();
+    QCOMPARE(m_pUi->m_aMessages.size(), 1);
+    const QString message = m_pUi->m_aMessages.first();
+    QVERIFY2(message.contains("AlarmLog.txt: line 2 is not an alarm event"), qPrintable(message));
+    QVERIFY2(message.contains("PlantMarkers.ini: line 2: \"006=half;way\""), qPrintable(message));
+    // The good lines are kept.
+    QCOMPARE(m_pFrame->Overview().Alarms().Alarms().size(), 1);
+    QVERIFY(m_pFrame->Overview().Markers().Position(5).has_value());
 }
 
 QTEST_MAIN(tst_OverviewFrame)
