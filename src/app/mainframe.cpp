@@ -19,6 +19,9 @@
 #include "monitor/displayinstrdlg.h"
 #include "monitor/errdlg.h"
 #include "monitor/instrwindowlayout.h"
+#include "overview/alarmlistdlg.h"
+#include "overview/markerlayer.h"
+#include "overview/plantoverview.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
 #include "remote/remotemonitor.h"
@@ -102,6 +105,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateStatusBar();
     ConnectLink();
     ConnectRemote();
+    ConnectOverview(clock);
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -220,6 +224,8 @@ void CMainFrame::CreateMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(m_pViewToolBar);
     view->addAction(m_pViewStatusBar);
+    view->addSeparator();
+    view->addAction(QStringLiteral("Plant &Alarms..."), this, [this] { ShowAlarmList(); });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->addAction(m_actions.value(ID_CONNECTION_SETUP));
@@ -316,6 +322,55 @@ void CMainFrame::ConnectRemote()
     m_pLink->SetHooks(hooks);
     connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
             [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
+}
+
+void CMainFrame::ConnectOverview(IClock* clock)
+{
+    m_pOverview = new CPlantOverview(*m_pLink, clock, m_app.ProgramFolder(), this);
+    m_pView->AttachOverview(*m_pOverview);
+    if (const QStringList problems = m_pOverview->LoadProblems(); !problems.isEmpty())
+        m_ui.Message(QStringLiteral("WARNING: These lines could not be read and were skipped:\n%1")
+                         .arg(problems.join(QLatin1Char('\n'))),
+                     MsgIcon::Exclamation);
+    connect(m_pView, &CStratovueView::MarkerClicked, this, &CMainFrame::OnMarkerClicked);
+    connect(m_pView->MarkerLayer(), &CPlantMarkerLayer::SaveFailed, this,
+            [this](const QString& path) {
+                m_ui.Message(QStringLiteral("ERROR: Unable to write the plant markers to %1.")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             MsgIcon::Exclamation);
+            });
+    connect(&m_pOverview->Alarms(), &CAlarmLog::WriteFailed, this,
+            [this](const QString& path, const QString& reason) {
+                m_ui.Message(QStringLiteral("ERROR: Unable to write the alarm list to %1 (%2).\n"
+                                            "New alarms are kept until the program ends.")
+                                 .arg(QDir::toNativeSeparators(path), reason),
+                             MsgIcon::Exclamation);
+            });
+    auto* notifier = new CAlarmNotifier(m_pOverview->Alarms(), this);
+    connect(notifier, &CAlarmNotifier::AlarmListRequested, this, [this] { ShowAlarmList(); });
+}
+
+CAlarmListDlg* CMainFrame::ShowAlarmList()
+{
+    if (!m_pAlarmDlg)
+        m_pAlarmDlg = new CAlarmListDlg(m_pOverview->Alarms(), this);
+    m_pAlarmDlg->show();
+    m_pAlarmDlg->raise();
+    m_pAlarmDlg->activateWindow();
+    return m_pAlarmDlg;
+}
+
+void CMainFrame::OnMarkerClicked(int address)
+{
+    for (auto it = m_instrumentWindows.cbegin(); it != m_instrumentWindows.cend(); ++it) {
+        QWidget* window = it.value();
+        if (it.key()->m_nAddress != address || !window)
+            continue;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
 }
 
 SCommandState CMainFrame::CommandState() const

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CAlarmListDlg;
 class CDisplayInstr;
 class CErrDlg;
 class CHandBookDlg;
@@ -18,6 +19,7 @@ class CInstrLoggerDlg;
 class CInstrSetupDlg;
 class CInstrLink;
 class CInstrWindowLayout;
+class CPlantOverview;
 class IClock;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -51,6 +53,11 @@ public:
     CRemoteMonitor& Remote() { return *m_pRemote; }
     CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
+    CPlantOverview& Overview() { return *m_pOverview; }
+    // The plant alarm list, made and shown on first use.
+    CAlarmListDlg* ShowAlarmList();
+    // A click on a marker of the plant picture: the instrument's window comes to the front.
+    void OnMarkerClicked(int address);
     QAction* Action(int commandId) const { return m_actions.value(commandId); }
     QToolBar* ToolBar() const { return m_pToolBar; }
 
@@ -90,6 +97,7 @@ private:
     void CreateStatusBar();
     void ConnectLink();
     void ConnectRemote();
+    void ConnectOverview(IClock* clock);
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
@@ -130,6 +138,9 @@ private:
     std::unique_ptr<ISerialPort> m_pOwnPort;
     std::unique_ptr<CInstrLink> m_pLink;
     std::unique_ptr<CRemoteMonitor> m_pRemote;
+    // A child made after the view, so the view and its markers go first.
+    CPlantOverview* m_pOverview = nullptr;
+    QPointer<CAlarmListDlg> m_pAlarmDlg;
     CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;

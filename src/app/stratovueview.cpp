@@ -1,34 +1,20 @@
 #include "app/stratovueview.h"
 
+#include "overview/livelistview.h"
+#include "overview/markerlayer.h"
+#include "overview/plantoverview.h"
 #include "registry/instrlistwidget.h"
 #include "resources/plantbitmap.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 namespace {
 CStratovueView* g_pView = nullptr;
-
-// The row under the mouse is underlined, so the list reads as a set of links to the
-// instrument windows.
-class CHotRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_MouseOver)
-            option->font.setUnderline(true);
-    }
-};
 
 } // namespace
 
@@ -79,6 +65,24 @@ void CStratovueView::ReloadPlantPicture(const QString& folder)
     m_plant = LoadBitmapFile(path);
     // Shown at its real size, centred: the picture is drawn for 320 x 200.
     m_pPicture->setPixmap(m_plant.isNull() ? QPixmap() : QPixmap::fromImage(m_plant));
+    if (m_pMarkers)
+        m_pMarkers->SetPictureSize(m_plant.size());
+}
+
+void CStratovueView::AttachOverview(CPlantOverview& overview)
+{
+    m_pOverview = &overview;
+    m_pLiveList = new CLiveListView(overview.List(), this);
+    m_pLiveList->setGeometry(m_pList->geometry());
+    m_pList->hide();
+    m_pLiveList->show();
+    connect(m_pLiveList, &CLiveListView::RowActivated, this,
+            &CStratovueView::InstrumentRowActivated);
+    m_pMarkers = new CPlantMarkerLayer(overview.Markers(), overview.MarkersPath(), overview.List(),
+                                       m_pPicture);
+    m_pMarkers->SetPictureSize(m_plant.size());
+    m_pMarkers->show();
+    connect(m_pMarkers, &CPlantMarkerLayer::MarkerClicked, this, &CStratovueView::MarkerClicked);
 }
 
 void CStratovueView::AddInstrumentRow(const QString& address, const QString& userCode,
@@ -96,8 +100,10 @@ void CStratovueView::ChangeInstrumentRow(const QString& oldAddress, const QStrin
             continue;
         item->setText(0, address);
         item->setText(1, userCode);
-        return;
+        break;
     }
+    if (m_pOverview)
+        m_pOverview->List().ChangeRow(oldAddress, address, userCode);
 }
 
 void CStratovueView::RemoveInstrumentRow(const QString& address)
@@ -121,6 +127,8 @@ void CStratovueView::resizeEvent(QResizeEvent* event)
     const SViewControls layout = LayoutViewControls(VIEW_FORM_SIZE, m_initial, event->size());
     m_pPicture->setGeometry(layout.rcPicture);
     m_pList->setGeometry(layout.rcList);
+    if (m_pLiveList)
+        m_pLiveList->setGeometry(layout.rcList);
 }
 
 void CStratovueView::OnItemDoubleClicked(QTreeWidgetItem* item)

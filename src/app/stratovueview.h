@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QWidget>
 
+class CLiveListView;
+class CPlantMarkerLayer;
+class CPlantOverview;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,9 +39,17 @@ public:
     QTreeWidget* InstrumentList() const { return m_pList; }
     QLabel* PictureControl() const { return m_pPicture; }
 
+    // Shows the overview's live list in place of the plain instrument list, and its markers
+    // over the plant picture. The plain list keeps its rows, hidden.
+    void AttachOverview(CPlantOverview& overview);
+    CLiveListView* LiveList() const { return m_pLiveList; }
+    CPlantMarkerLayer* MarkerLayer() const { return m_pMarkers; }
+
 Q_SIGNALS:
     // A row of the instrument list was double-clicked.
     void InstrumentRowActivated(int row);
+    // A marker of the plant picture was clicked.
+    void MarkerClicked(int address);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,6 +59,9 @@ private:
 
     QLabel* m_pPicture = nullptr;
     QTreeWidget* m_pList = nullptr;
+    CPlantOverview* m_pOverview = nullptr;
+    CLiveListView* m_pLiveList = nullptr;
+    CPlantMarkerLayer* m_pMarkers = nullptr;
     QImage m_plant;
     SViewControls m_initial;
 };
