@@ -42,6 +42,7 @@ private Q_SLOTS:
     void recordFileMissing();
     void recordCellsInAnyOrder();
     void recordLinesAcrossReads();
+    void recordOfManyMegabytes();
     void logFile_data();
     void logFile();
     void reviewValue_data();
@@ -230,6 +231,28 @@ void TestReviewTable::recordLinesAcrossReads()
             aCells.append(table.Cell(r, c));
         QCOMPARE(aCells.join(u'|'), aExpected[r]);
     }
+}
+
+// A recording of many megabytes, as a long run leaves: the rows and the cells at both ends.
+void TestReviewTable::recordOfManyMegabytes()
+{
+    const QByteArray line = "2026/12/17 10:00:00#21.5  C#45.0 %#9.1  C#1013.2 mBar#0.45 m/s\r\r\n";
+    const int nRows = 200000; // about 13 MB
+    QByteArray bytes = HEADER;
+    bytes.reserve(HEADER.size() + nRows * line.size());
+    for (int r = 0; r < nRows; ++r)
+        bytes += line;
+    bytes.replace(bytes.size() - line.size() + 20, 4, "99.9");
+    const QString path = WriteFile(m_dir, QStringLiteral("long.idn"), bytes);
+    CReviewTable table;
+    SRecordHeader head;
+    QCOMPARE(LoadRecordFile(path, table, head), ELoadStatus::Ok);
+    QCOMPARE(table.RowCount(), nRows);
+    QCOMPARE(table.Cell(0, 1), QStringLiteral("21.5  C"));
+    QCOMPARE(table.Cell(nRows / 2, 5), QStringLiteral("0.45 m/s"));
+    QCOMPARE(table.Cell(nRows - 1, 1), QStringLiteral("99.9  C"));
+    QCOMPARE(table.Value(nRows - 1, 1), 99.9);
+    QCOMPARE(table.Bytes(), bytes);
 }
 
 void TestReviewTable::logFile_data()
