@@ -159,7 +159,7 @@ int main(int argc, char* argv[])
     const double dPoints = double(pSeries->GetSize());
     std::printf("memory per point: points %.2f bytes, summary %.2f bytes; resident +%.1f bytes "
                 "a point (4 x %d points shown)\n",
-                double(pSeries->GetCapacity()) * 16 / dPoints,
+                double(pSeries->GetBytes()) / dPoints,
                 double(pSeries->GetSummary().GetBytes()) / dPoints,
                 double(nAfter - nBefore) * 1024 / (4.0 * LONG_ROWS), LONG_ROWS);
 

@@ -227,7 +227,7 @@ QString BuildTooltipText(const QAbstractItemModel* pLabels, int nRow, int nTimeF
     return strText;
 }
 
-std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qsizetype nCount,
+std::pair<qsizetype, qsizetype> VisiblePointRange(CPointArray points, qsizetype nCount,
                                                   const CRulerMap& mapX, int nLeft, int nRight)
 {
     if (nCount <= 0)
@@ -239,13 +239,21 @@ std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qs
     const double v2 = mapX.PixelToValue(nRight + 1);
     const double dLo = std::min(v1, v2);
     const double dHi = std::max(v1, v2);
-    const SGraphPoint* pEnd = pPoints + nCount;
-    const SGraphPoint* pFirst = std::lower_bound(
-        pPoints, pEnd, dLo, [](const SGraphPoint& p, double v) { return p.x < v; });
-    const SGraphPoint* pLast = std::upper_bound(
-        pPoints, pEnd, dHi, [](double v, const SGraphPoint& p) { return v < p.x; });
-    qsizetype nFirst = pFirst - pPoints;
-    qsizetype nLast = pLast - pPoints;
+    // The first index whose x passes the test, x being ordered: by halving.
+    auto firstWhere = [&](auto passes) {
+        qsizetype lo = 0;
+        qsizetype hi = nCount;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (passes(points.X(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    qsizetype nFirst = firstWhere([dLo](double x) { return !(x < dLo); });
+    qsizetype nLast = firstWhere([dHi](double x) { return dHi < x; });
     if (nFirst > 0)
         --nFirst;
     if (nLast < nCount)
@@ -303,10 +311,10 @@ void EmitColumnMarks(int x, std::vector<int>& aYs, int yLow, int yHigh, int h,
 // column never goes back, so the end is found by galloping and halving from a guess, without
 // mapping every x. The guess (where the next column's x starts, at the series' mean spacing)
 // is right for evenly spaced rows, which keeps the probes to one or two cache lines.
-qsizetype OrderedRunEnd(const SGraphPoint* pPoints, qsizetype i, qsizetype nCount,
-                        const CRulerMap& mapX, int x, qsizetype nGuess)
+qsizetype OrderedRunEnd(CPointArray points, qsizetype i, qsizetype nCount, const CRulerMap& mapX,
+                        int x, qsizetype nGuess)
 {
-    auto inColumn = [&](qsizetype k) { return mapX.ValueToPixelInt(pPoints[k].x) == x; };
+    auto inColumn = [&](qsizetype k) { return mapX.ValueToPixelInt(points.X(k)) == x; };
     qsizetype lo = i; // last index known in the column
     qsizetype hi;     // first index known past it (or nCount)
     nGuess = std::clamp(nGuess, i + 1, nCount);
@@ -408,7 +416,7 @@ private:
 } // namespace
 
 namespace {
-bool IsDrawable(const SGraphPoint& p)
+bool IsDrawable(SGraphPoint p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -492,7 +500,7 @@ public:
 
     COrderedColumns(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
                     int nMarkHalf)
-        : m_pPoints(span.pPoints), m_summary(*span.pSummary), m_mapX(mapX), m_mapY(mapY),
+        : m_points(span.points), m_summary(*span.pSummary), m_mapX(mapX), m_mapY(mapY),
           m_h(nMarkHalf), m_nClipLow(ClipRow(mapY, false)), m_nClipHigh(ClipRow(mapY, true)),
           m_cover(m_nClipLow, m_nClipHigh),
           m_dPixelsPerValue(mapY.GetFactor() != 0 ? 1.0 / std::fabs(mapY.GetFactor()) : 0.0)
@@ -504,15 +512,15 @@ public:
         if (nLast <= nFirst)
             return;
         // Points per unit of x, for guessing where each column ends.
-        const double dSpan = m_pPoints[nLast - 1].x - m_pPoints[nFirst].x;
+        const double dSpan = m_points.X(nLast - 1) - m_points.X(nFirst);
         const double dDensity = dSpan > 0 ? double(nLast - nFirst - 1) / dSpan : 0.0;
         const bool bRising = m_mapX.GetFactor() > 0;
         CColumnWriter writer(path);
         qsizetype i = nFirst;
         while (i < nLast) {
-            const int x = m_mapX.ValueToPixelInt(m_pPoints[i].x);
+            const int x = m_mapX.ValueToPixelInt(m_points.X(i));
             const double dEdge = m_mapX.PixelToValue(bRising ? x + 1 : x);
-            const double dAhead = (dEdge - m_pPoints[i].x) * dDensity;
+            const double dAhead = (dEdge - m_points.X(i)) * dDensity;
             const qsizetype nGuess =
                 i + (dAhead > 0 && dAhead < double(nLast - i) ? qsizetype(std::ceil(dAhead))
                                                               : nLast - i);
@@ -520,12 +528,12 @@ public:
             // cache; asking for a later column's end now lets those reads overlap.
             const double dAheadLater =
                 (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
-                 m_pPoints[i].x) *
+                 m_points.X(i)) *
                 dDensity;
             if (dAheadLater > 0 && dAheadLater < double(nLast - i))
-                __builtin_prefetch(m_pPoints + i + qsizetype(dAheadLater));
-            const qsizetype j = OrderedRunEnd(m_pPoints, i, nLast, m_mapX, x, nGuess);
-            const SYRange r = m_summary.Range(m_pPoints, i, j);
+                __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
+            const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
+            const SYRange r = m_summary.Range(m_points, i, j);
             if (!r.IsEmpty()) {
                 const int yA = Pixel(r.dLow);
                 const int yB = Pixel(r.dHigh);
@@ -559,15 +567,15 @@ private:
     // The first and last finite value of a run that has one.
     double FirstY(qsizetype i) const
     {
-        while (!std::isfinite(m_pPoints[i].y))
+        while (!std::isfinite(m_points.Y(i)))
             ++i;
-        return m_pPoints[i].y;
+        return m_points.Y(i);
     }
     double LastY(qsizetype j) const
     {
-        while (!std::isfinite(m_pPoints[j - 1].y))
+        while (!std::isfinite(m_points.Y(j - 1)))
             --j;
-        return m_pPoints[j - 1].y;
+        return m_points.Y(j - 1);
     }
 
     // The rows of one mark centred on row y, as far as they can show.
@@ -581,8 +589,8 @@ private:
 
     void TakePoint(qsizetype k)
     {
-        if (std::isfinite(m_pPoints[k].y))
-            CoverMark(Pixel(m_pPoints[k].y));
+        if (std::isfinite(m_points.Y(k)))
+            CoverMark(Pixel(m_points.Y(k)));
     }
 
     // The marks of a node's lowest and highest point are certain; the rows between them are
@@ -643,7 +651,7 @@ private:
         });
     }
 
-    const SGraphPoint* m_pPoints;
+    CPointArray m_points;
     const CPointSummary& m_summary;
     const CRulerMap& m_mapX;
     const CRulerMap& m_mapY;
@@ -660,7 +668,7 @@ void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRule
                      bool bLines, bool bMarks, int nMarkHalf, bool bReduce, SSeriesPath& path)
 {
     path.Clear();
-    const SGraphPoint* pPoints = span.pPoints;
+    const CPointArray points = span.points;
     if (span.nLast <= span.nFirst || (!bLines && !bMarks))
         return;
     const int h = std::max(0, nMarkHalf);
@@ -669,9 +677,9 @@ void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRule
         QPoint ptPrev;
         bool bAny = false;
         for (qsizetype i = span.nFirst; i < span.nLast; ++i) {
-            if (!IsDrawable(pPoints[i]))
+            if (!IsDrawable(points[i]))
                 continue;
-            const QPoint pt(mapX.ValueToPixelInt(pPoints[i].x), mapY.ValueToPixelInt(pPoints[i].y));
+            const QPoint pt(mapX.ValueToPixelInt(points.X(i)), mapY.ValueToPixelInt(points.Y(i)));
             if (bAny && pt == ptPrev)
                 continue;
             if (bMarks)
@@ -696,12 +704,12 @@ void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRule
     std::vector<unsigned char> aSeen;
     qsizetype i = span.nFirst;
     while (i < span.nLast) {
-        if (!IsDrawable(pPoints[i])) {
+        if (!IsDrawable(points[i])) {
             ++i;
             continue;
         }
-        const int x = mapX.ValueToPixelInt(pPoints[i].x);
-        const int yFirst = mapY.ValueToPixelInt(pPoints[i].y);
+        const int x = mapX.ValueToPixelInt(points.X(i));
+        const int yFirst = mapY.ValueToPixelInt(points.Y(i));
         int yMin = yFirst;
         int yMax = yFirst;
         int yLast = yFirst;
@@ -709,11 +717,11 @@ void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRule
             aYs.push_back(yFirst);
         qsizetype j = i + 1;
         for (; j < span.nLast; ++j) {
-            if (!IsDrawable(pPoints[j]))
+            if (!IsDrawable(points[j]))
                 continue;
-            if (mapX.ValueToPixelInt(pPoints[j].x) != x)
+            if (mapX.ValueToPixelInt(points.X(j)) != x)
                 break;
-            yLast = mapY.ValueToPixelInt(pPoints[j].y);
+            yLast = mapY.ValueToPixelInt(points.Y(j));
             yMin = std::min(yMin, yLast);
             yMax = std::max(yMax, yLast);
             if (bMarks && aYs.back() != yLast)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/pointarray.h"
+
 #include <QLine>
 #include <QPoint>
 #include <QRect>
@@ -10,7 +12,6 @@
 
 class CPointSummary;
 class QAbstractItemModel;
-struct SGraphPoint;
 
 // Graph time formats chosen in the viewers: which part of a row's time text labels the graph.
 enum GraphTimeFormat : int
@@ -130,14 +131,14 @@ struct SSeriesPath
 
 // Index range [first, last) of an x-ordered array worth drawing in pixel columns
 // nLeft..nRight: everything mapping inside plus one neighbour on each side for the joining lines.
-std::pair<qsizetype, qsizetype> VisiblePointRange(const SGraphPoint* pPoints, qsizetype nCount,
+std::pair<qsizetype, qsizetype> VisiblePointRange(CPointArray points, qsizetype nCount,
                                                   const CRulerMap& mapX, int nLeft, int nRight);
 
 // The points of a series as the painter reads them: [nFirst, nLast) of the array, with the
 // value summary of the whole array (bOrdered: x never decreases and is always a number).
 struct SSeriesSpan
 {
-    const SGraphPoint* pPoints = nullptr;
+    CPointArray points;
     qsizetype nFirst = 0;
     qsizetype nLast = 0;
     const CPointSummary* pSummary = nullptr;

@@ -322,13 +322,13 @@ void PaintPanel(QPainter& painter, const QRect& rc, const CGraphData& data,
         if (!pGraph->IsVisible() || pGraph->GetSize() == 0)
             continue;
         SSeriesSpan span;
-        span.pPoints = pGraph->GetData();
+        span.points = pGraph->GetData();
         span.nLast = pGraph->GetSize();
         span.bOrdered = pGraph->IsOrdered();
         if (bReduce && span.bOrdered) {
             span.pSummary = &pGraph->GetSummary();
             // Columns just outside the panel cannot show anything; skip whole stretches.
-            const auto range = VisiblePointRange(span.pPoints, span.nLast, maps.mapX,
+            const auto range = VisiblePointRange(span.points, span.nLast, maps.mapX,
                                                  rc.left() - m.nMarkHalf, rc.right() + m.nMarkHalf);
             span.nFirst = range.first;
             span.nLast = range.second;
@@ -379,13 +379,13 @@ QRect PaintNewSegment(QPainter& painter, const QRect& rc, const CGraphData& data
     const SGraphMetrics m = GraphMetrics(painter.device());
     const SPanelMaps maps = PanelMaps(rc, view);
     // The segment starts at the last point before it that is drawn at all.
-    const SGraphPoint* pPoints = pGraph->GetData();
+    const CPointArray points = pGraph->GetData();
     qsizetype nFirst = nIndex - 1;
-    while (nFirst >= 0 && !(std::isfinite(pPoints[nFirst].x) && std::isfinite(pPoints[nFirst].y)))
+    while (nFirst >= 0 && !(std::isfinite(points.X(nFirst)) && std::isfinite(points.Y(nFirst))))
         --nFirst;
     nFirst = std::max<qsizetype>(nFirst, 0);
     SSeriesSpan span;
-    span.pPoints = pPoints;
+    span.points = points;
     span.nFirst = nFirst;
     span.nLast = nIndex + 1;
     SSeriesPath path;

@@ -22,7 +22,7 @@ void CPointsCollection::Changed(int nIndex)
 
 const CPointSummary& CPointsCollection::GetSummary() const
 {
-    m_summary.Update(m_aPoints.data(), qsizetype(m_aPoints.size()));
+    m_summary.Update(GetData(), GetSize());
     return m_summary;
 }
 
@@ -43,9 +43,29 @@ void CPointsCollection::Widen(double x, double y)
     m_dMaxY = std::max(m_dMaxY, y);
 }
 
+void CPointsCollection::ToPairs()
+{
+    if (!m_bRows)
+        return;
+    std::vector<SGraphPoint> aPoints;
+    aPoints.reserve(std::max(m_aValues.capacity(), m_aValues.size() + 1));
+    for (size_t i = 0; i < m_aValues.size(); ++i)
+        aPoints.push_back({double(i), m_aValues[i]});
+    m_aPoints = std::move(aPoints);
+    m_aValues = std::vector<double>();
+    m_bRows = false;
+}
+
 int CPointsCollection::AddPoint(double x, double y)
 {
     Widen(x, y);
+    if (m_bRows && IsRow(GetSize(), x)) {
+        // The next row: after every other x, in any sorting rule.
+        Changed(GetSize());
+        m_aValues.push_back(y);
+        return GetSize() - 1;
+    }
+    ToPairs();
     // A NaN x has no place in an order: it goes to the end. Any x that is not a number the
     // pixel columns can hold makes the series drawn point by point from then on.
     if (!std::isfinite(x))
@@ -88,6 +108,11 @@ bool CPointsCollection::InsertPointAt(int nIndex, double x, double y)
         return false;
     Widen(x, y);
     Changed(nIndex);
+    if (m_bRows && nIndex == GetSize() && IsRow(nIndex, x)) {
+        m_aValues.push_back(y);
+        return true;
+    }
+    ToPairs();
     m_aPoints.insert(m_aPoints.begin() + nIndex, {x, y});
     CheckOrderAround(nIndex);
     return true;
@@ -97,7 +122,12 @@ bool CPointsCollection::SetPoint(int nIndex, double x, double y)
 {
     if (nIndex < 0 || nIndex >= GetSize())
         return false;
-    m_aPoints[size_t(nIndex)] = {x, y};
+    if (m_bRows && IsRow(nIndex, x)) {
+        m_aValues[size_t(nIndex)] = y;
+    } else {
+        ToPairs();
+        m_aPoints[size_t(nIndex)] = {x, y};
+    }
     Changed(nIndex);
     CheckOrderAround(nIndex);
     RecalcBounds();
@@ -108,7 +138,12 @@ bool CPointsCollection::RemovePoint(int nIndex)
 {
     if (nIndex < 0 || nIndex >= GetSize())
         return false;
-    m_aPoints.erase(m_aPoints.begin() + nIndex);
+    if (m_bRows && nIndex == GetSize() - 1) {
+        m_aValues.pop_back();
+    } else {
+        ToPairs();
+        m_aPoints.erase(m_aPoints.begin() + nIndex);
+    }
     Changed(nIndex);
     RecalcBounds();
     return true;
@@ -118,6 +153,9 @@ void CPointsCollection::RemoveAll()
 {
     m_aPoints.clear();
     m_aPoints.shrink_to_fit();
+    m_aValues.clear();
+    m_aValues.shrink_to_fit();
+    m_bRows = true;
     m_summary.Clear();
     m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
     m_bOrdered = true;
@@ -126,7 +164,11 @@ void CPointsCollection::RemoveAll()
 
 void CPointsCollection::Reserve(qsizetype nCount)
 {
-    if (nCount > 0)
+    if (nCount <= 0)
+        return;
+    if (m_bRows)
+        m_aValues.reserve(size_t(nCount));
+    else
         m_aPoints.reserve(size_t(nCount));
 }
 
@@ -143,20 +185,24 @@ void CPointsCollection::RecalcBounds()
 {
     m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
     m_bHasBounds = false;
-    for (const SGraphPoint& p : m_aPoints)
+    const CPointArray points = GetData();
+    for (qsizetype i = 0; i < GetSize(); ++i) {
+        const SGraphPoint p = points[i];
         Widen(p.x, p.y);
+    }
 }
 
 void CPointsCollection::CheckOrderAround(int nIndex)
 {
     if (!m_bOrdered)
         return;
-    const SGraphPoint& p = m_aPoints[size_t(nIndex)];
-    if (!std::isfinite(p.x))
+    const CPointArray points = GetData();
+    const double x = points.X(nIndex);
+    if (!std::isfinite(x))
         m_bOrdered = false;
-    if (nIndex > 0 && m_aPoints[size_t(nIndex - 1)].x > p.x)
+    if (nIndex > 0 && points.X(nIndex - 1) > x)
         m_bOrdered = false;
-    if (nIndex + 1 < GetSize() && m_aPoints[size_t(nIndex + 1)].x < p.x)
+    if (nIndex + 1 < GetSize() && points.X(nIndex + 1) < x)
         m_bOrdered = false;
 }
 

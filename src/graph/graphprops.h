@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -14,18 +15,12 @@ inline constexpr GraphRgb MakeGraphRgb(int r, int g, int b)
     return (GraphRgb(r & 0xFF) << 16) | (GraphRgb(g & 0xFF) << 8) | GraphRgb(b & 0xFF);
 }
 
-// Exactly two doubles: a million-point series must cost 16 bytes a point, nothing on the heap.
-struct SGraphPoint
-{
-    double x;
-    double y;
-};
-static_assert(sizeof(SGraphPoint) == 16);
-
 // The points of one series with their bounds and a summary of their values. Sorted series keep
 // ascending x so that painting can find the visible part by binary search. A point whose x or y
 // is not a finite number (NaN from a damaged cell) is kept but left out of the bounds and is
-// not drawn.
+// not drawn. While every point's x is its row number (0, 1, 2 ..., as the viewers plot a file)
+// only the y values are held, 8 bytes a point; the first point that breaks the rule turns the
+// series into (x, y) pairs, 16 bytes a point.
 class CPointsCollection
 {
 public:
@@ -41,10 +36,25 @@ public:
     void RemoveAll();
     void Reserve(qsizetype nCount);
 
-    int GetSize() const { return int(m_aPoints.size()); }
-    const SGraphPoint& GetPoint(int nIndex) const { return m_aPoints[size_t(nIndex)]; }
-    const SGraphPoint* GetData() const { return m_aPoints.data(); }
-    qsizetype GetCapacity() const { return qsizetype(m_aPoints.capacity()); }
+    int GetSize() const { return int(m_bRows ? m_aValues.size() : m_aPoints.size()); }
+    SGraphPoint GetPoint(int nIndex) const { return GetData()[nIndex]; }
+    CPointArray GetData() const
+    {
+        return m_bRows ? CPointArray::RowValues(m_aValues.data())
+                       : CPointArray::Pairs(m_aPoints.data());
+    }
+    // Points there is room for, and the bytes that room takes.
+    qsizetype GetCapacity() const
+    {
+        return qsizetype(m_bRows ? m_aValues.capacity() : m_aPoints.capacity());
+    }
+    qsizetype GetBytes() const
+    {
+        return m_bRows ? qsizetype(m_aValues.capacity() * sizeof(double))
+                       : qsizetype(m_aPoints.capacity() * sizeof(SGraphPoint));
+    }
+    // True while the points are held as y values of rows 0, 1, 2 ...
+    bool IsRowSeries() const { return m_bRows; }
 
     bool IsSorted() const { return m_bSorted; }
     bool AllowsDuplicates() const { return m_bAllowDuplicates; }
@@ -67,7 +77,13 @@ private:
     void Widen(double x, double y);
     void CheckOrderAround(int nIndex);
     void Changed(int nIndex);
+    // Whether (x, y) can stand as row nIndex of a row series.
+    static bool IsRow(int nIndex, double x) { return x == double(nIndex) && !std::signbit(x); }
+    // Holds the points as pairs from now on.
+    void ToPairs();
 
+    bool m_bRows = true;
+    std::vector<double> m_aValues; // a row series: y of rows 0, 1, 2 ...
     std::vector<SGraphPoint> m_aPoints;
     double m_dMaxX = 0;
     double m_dMaxY = 0;

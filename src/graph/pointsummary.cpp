@@ -51,7 +51,7 @@ void CPointSummary::Clear()
     m_nCount = 0;
 }
 
-void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
+void CPointSummary::Update(CPointArray points, qsizetype nCount)
 {
     if (m_nValid == nCount && m_nCount == nCount)
         return;
@@ -80,9 +80,10 @@ void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
                 double aValues[FANOUT];
                 int n = 0;
                 for (qsizetype i = nStart; i < nEnd; ++i) {
-                    WidenYRange(r, pPoints[i].y);
-                    if (std::isfinite(pPoints[i].y))
-                        aValues[n++] = pPoints[i].y;
+                    const double y = points.Y(i);
+                    WidenYRange(r, y);
+                    if (std::isfinite(y))
+                        aValues[n++] = y;
                 }
                 std::sort(aValues, aValues + n);
                 for (int i = 1; i < n; ++i)
@@ -123,11 +124,11 @@ void CPointSummary::Update(const SGraphPoint* pPoints, qsizetype nCount)
     m_nCount = nCount;
 }
 
-SYRange CPointSummary::Range(const SGraphPoint* pPoints, qsizetype nFirst, qsizetype nLast) const
+SYRange CPointSummary::Range(CPointArray points, qsizetype nFirst, qsizetype nLast) const
 {
     SYRange r = EmptyYRange();
     ForEachPiece(
-        nFirst, nLast, [&](qsizetype i) { WidenYRange(r, pPoints[i].y); },
+        nFirst, nLast, [&](qsizetype i) { WidenYRange(r, points.Y(i)); },
         [&](int nLevel, qsizetype k) { Join(r, GetNode(nLevel, k)); });
     return r;
 }

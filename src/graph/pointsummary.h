@@ -1,11 +1,11 @@
 #pragma once
 
+#include "graph/pointarray.h"
+
 #include <QtGlobal>
 
 #include <cmath>
 #include <vector>
-
-struct SGraphPoint;
 
 // Lowest and highest finite y of a stretch of points; empty when none of them is finite.
 struct SYRange
@@ -30,10 +30,10 @@ public:
     void Invalidate(qsizetype nIndex);
     void Clear();
     // Brings the summary up to date with the points.
-    void Update(const SGraphPoint* pPoints, qsizetype nCount);
+    void Update(CPointArray points, qsizetype nCount);
 
     // Lowest and highest finite y of points [nFirst, nLast); the summary must be up to date.
-    SYRange Range(const SGraphPoint* pPoints, qsizetype nFirst, qsizetype nLast) const;
+    SYRange Range(CPointArray points, qsizetype nFirst, qsizetype nLast) const;
 
     // Splits [nFirst, nLast) into the fewest pieces the summary holds: single points at the
     // ragged ends (onPoint(index)) and whole nodes between them (onNode(level, index)).

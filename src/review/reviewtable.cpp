@@ -4,16 +4,28 @@
 
 #include <QFile>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr char DEGREE = '\xB0';
 constexpr int MAX_LINE = 255;
 constexpr qsizetype PROGRESS_EVERY = 1 << 16; // rows between two progress calls
+constexpr qsizetype PROGRESS_CHUNKS = 16;     // chunks read between two progress calls
 
 bool IsTrailingSpace(char c)
 {
@@ -28,18 +40,114 @@ QByteArrayView TrimTrailing(QByteArrayView text)
     return text.first(len);
 }
 
-// The whole file in memory; CannotOpen / TooLarge as the status says.
-ELoadStatus ReadWholeFile(const QString& path, QByteArray& bytes)
+// Bytes read at a time: small enough that a chunk is still in the cache when it is looked
+// through, large enough to keep the system calls few.
+constexpr qsizetype READ_CHUNK = 1 << 18;
+
+// Called with each chunk just read, [nFrom, nTo) of the bytes; returning false stops reading.
+using FChunkRead = std::function<bool(qsizetype, qsizetype)>;
+
+// Most of the time reading a large file goes into the kernel finding fresh pages for the buffer,
+// one at a time as the copy reaches them. A helper thread asks for them ahead of the copy, on
+// another processor; it only ever maps pages in, never writes to the buffer, and does nothing
+// where the kernel cannot do it.
+class CPagePrefetch
 {
+public:
+    static constexpr qsizetype MIN_BYTES = 8 << 20; // smaller buffers are not worth a thread
+
+    CPagePrefetch(char* pData, qsizetype nSize)
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+        if (nSize < MIN_BYTES)
+            return;
+        const qsizetype nPage = qsizetype(sysconf(_SC_PAGESIZE));
+        if (nPage <= 0)
+            return;
+        const auto nFirst =
+            (quintptr(pData) + quintptr(nPage) - 1) / quintptr(nPage) * quintptr(nPage);
+        const auto nEnd = quintptr(pData + nSize) / quintptr(nPage) * quintptr(nPage);
+        m_thread = std::thread([this, nFirst, nEnd] {
+            constexpr quintptr STEP = 1 << 20;
+            for (quintptr p = nFirst; p < nEnd && !m_bStop.load(std::memory_order_relaxed);
+                 p += STEP) {
+                if (madvise(reinterpret_cast<void*>(p), std::min(STEP, nEnd - p),
+                            MADV_POPULATE_WRITE) != 0)
+                    break;
+            }
+        });
+#else
+        Q_UNUSED(pData);
+        Q_UNUSED(nSize);
+#endif
+    }
+    ~CPagePrefetch()
+    {
+        m_bStop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CPagePrefetch(const CPagePrefetch&) = delete;
+    CPagePrefetch& operator=(const CPagePrefetch&) = delete;
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+// The whole file in memory, read (never mapped) into one buffer of the size the file has when
+// opened; a file cut short meanwhile gives what is left. CannotOpen / TooLarge as the status
+// says.
+ELoadStatus ReadWholeFile(const QString& path, QByteArray& bytes, const FChunkRead& onChunk = {})
+{
+    bytes.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return ELoadStatus::CannotOpen;
-    if (file.size() > qint64(std::numeric_limits<quint32>::max()))
+    const qint64 nSize = file.size();
+    if (nSize > qint64(std::numeric_limits<quint32>::max()))
         return ELoadStatus::TooLarge;
-    bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        return ELoadStatus::CannotOpen;
+    bytes.resize(qsizetype(nSize));
+    qsizetype nDone = 0;
+    CPagePrefetch prefetch(bytes.data(), bytes.size());
+    while (nDone < bytes.size()) {
+        const qint64 n =
+            file.read(bytes.data() + nDone, std::min(READ_CHUNK, bytes.size() - nDone));
+        if (n < 0) {
+            bytes.clear();
+            return ELoadStatus::CannotOpen;
+        }
+        if (n == 0)
+            break;
+        const bool bGoOn = !onChunk || onChunk(nDone, nDone + qsizetype(n));
+        nDone += qsizetype(n);
+        if (!bGoOn)
+            break;
+    }
+    bytes.truncate(nDone);
     return ELoadStatus::Ok;
+}
+
+// Calls onNewline(position) for every line feed in [nFrom, nTo) of p, in order.
+template <class F> void ForEachNewline(const char* p, qsizetype nFrom, qsizetype nTo, F onNewline)
+{
+    qsizetype i = nFrom;
+#if defined(__SSE2__)
+    // Sixteen bytes compared at once: a recording's lines are short, and a library search per
+    // line would cost more in calls than in looking.
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; i + 16 <= nTo; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned nMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        while (nMask != 0) {
+            onNewline(i + __builtin_ctz(nMask));
+            nMask &= nMask - 1;
+        }
+    }
+#endif
+    for (; i < nTo; ++i)
+        if (p[i] == '\n')
+            onNewline(i);
 }
 
 bool IsBlank(const char* p, qsizetype n)
@@ -74,7 +182,6 @@ void CReviewTable::Reset(QByteArray bytes, const QStringList& aHeaders)
     m_nRows = 0;
     m_aOffset.clear();
     m_aLength.clear();
-    m_pMapped.reset(); // after the bytes that may point into it
     m_bLines = false;
     m_aLineStart.clear();
     for (SSplitLine& split : m_aSplit)
@@ -82,20 +189,16 @@ void CReviewTable::Reset(QByteArray bytes, const QStringList& aHeaders)
 }
 
 void CReviewTable::ResetLines(QByteArray bytes, const QStringList& aHeaders,
-                              std::shared_ptr<QFile> pMapped)
+                              std::vector<quint32> aLineStart)
 {
     Q_ASSERT(!aHeaders.isEmpty() && aHeaders.size() <= MAX_LINE_COLUMNS);
     Reset(std::move(bytes), aHeaders.mid(0, MAX_LINE_COLUMNS));
-    m_pMapped = std::move(pMapped);
+    // Only starts inside the bytes: a start at the end would read past them.
+    while (!aLineStart.empty() && qsizetype(aLineStart.back()) >= m_bytes.size())
+        aLineStart.pop_back();
+    m_aLineStart = std::move(aLineStart);
+    m_nRows = qsizetype(m_aLineStart.size());
     m_bLines = true;
-}
-
-void CReviewTable::AppendLine(qsizetype nStart)
-{
-    if (!m_bLines || nStart < 0 || nStart >= m_bytes.size())
-        return;
-    m_aLineStart.push_back(quint32(nStart));
-    ++m_nRows;
 }
 
 QByteArrayView CReviewTable::LineCell(qsizetype nRow, int nColumn) const
@@ -311,42 +414,52 @@ ELoadStatus LoadRecordFile(const QString& path, CReviewTable& table, SRecordHead
 {
     // Read, not mapped: a mapped file that another program (or a new recording of the same
     // instrument) truncates while it is shown would bring the viewer down at the next cell.
+    // Opening finds where the lines start and nothing more, chunk by chunk as the file is
+    // read: a line is split into its cells (time and five channels at the first five "#")
+    // when a view asks for one of them.
     QByteArray bytes;
-    std::shared_ptr<QFile> pFile;
-    const ELoadStatus status = ReadWholeFile(path, bytes);
-    if (status != ELoadStatus::Ok)
+    std::vector<quint32> aLineStart;
+    qsizetype nLineStart = -1; // the line being read; -1 while in the first (the header)
+    qsizetype nTotal = 0;
+    qsizetype nChunks = 0;
+    bool bCancelled = false;
+    const char* pBase = nullptr;
+    // A line is a row unless it is blank within the 255 bytes a row keeps.
+    auto endLine = [&](qsizetype nEnd) {
+        if (nLineStart >= 0 &&
+            !IsBlank(pBase + nLineStart, std::min<qsizetype>(nEnd - nLineStart, MAX_LINE)))
+            aLineStart.push_back(quint32(nLineStart));
+        nLineStart = nEnd + 1;
+    };
+    const ELoadStatus status = ReadWholeFile(path, bytes, [&](qsizetype nFrom, qsizetype nTo) {
+        pBase = bytes.constData();
+        nTotal = bytes.size();
+        ForEachNewline(pBase, nFrom, nTo, endLine);
+        if (nChunks++ == 0 && nTo < nTotal) {
+            // Room for the rows at the first chunk's density and a good part more: pages
+            // reserved and never written cost no memory, growing later would copy them all.
+            const qsizetype nSeen = std::max<qsizetype>(1, qsizetype(aLineStart.size()));
+            aLineStart.reserve(size_t(nSeen * (nTotal / nTo) * 5 / 4 + nSeen + 16));
+        }
+        if (progress && nChunks % PROGRESS_CHUNKS == 0 && !progress(nTo, nTotal))
+            bCancelled = true;
+        return !bCancelled;
+    });
+    if (status != ELoadStatus::Ok) {
+        table.Reset(QByteArray(), RecordTableHeaders());
         return status;
-
-    const char* const base = bytes.constData();
-    const qsizetype total = bytes.size();
-    if (total == 0 || !ParseRecordHeader(ReviewLine(bytes, 0), header)) {
+    }
+    if (bytes.isEmpty() || !ParseRecordHeader(ReviewLine(bytes, 0), header)) {
         table.Reset(QByteArray(), RecordTableHeaders());
         return ELoadStatus::InvalidFormat;
     }
-    // Opening finds where the lines start and nothing more: a line is split into its cells
-    // (time and five channels at the first five "#") when a view asks for one of them.
-    table.ResetLines(bytes, RecordTableHeaders(), pFile);
+    // The last line when no line end follows it.
+    pBase = bytes.constData();
+    if (!bCancelled && nLineStart >= 0 && nLineStart < bytes.size())
+        endLine(bytes.size());
+    table.ResetLines(std::move(bytes), RecordTableHeaders(), std::move(aLineStart));
     for (int c = 0; c < table.ColumnCount(); ++c)
         table.SetColumnCleanup(c, CReviewTable::CLEAN_DEGREE);
-    auto lineEnd = [&](qsizetype nFrom) {
-        const void* pEnd = std::memchr(base + nFrom, '\n', size_t(total - nFrom));
-        return pEnd ? static_cast<const char*>(pEnd) - base : total;
-    };
-    qsizetype pos = std::min(lineEnd(0) + 1, total);
-    // Room for the lines, estimated from the first one: the lines of a recording hardly differ
-    // in length, and one pass over the file is all that opening it costs.
-    if (pos < total)
-        table.ReserveLines(
-            (total - pos) / std::max<qsizetype>(1, lineEnd(pos) + 1 - pos) * 17 / 16 + 1);
-    while (pos < total) {
-        const qsizetype end = lineEnd(pos);
-        if (!IsBlank(base + pos, std::min<qsizetype>(end - pos, MAX_LINE))) {
-            table.AppendLine(pos);
-            if (progress && table.RowCount() % PROGRESS_EVERY == 0 && !progress(end, total))
-                break;
-        }
-        pos = end + 1;
-    }
     return ELoadStatus::Ok;
 }
 

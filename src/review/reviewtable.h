@@ -4,13 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <vector>
 
 // The rows of a viewed file, held once: the file's bytes and, for every cell, its length and
@@ -44,13 +42,10 @@ public:
 
     // A table of lines: each row is one line of the bytes, cut at 255 bytes and without its
     // trailing blanks, split at its first ColumnCount() - 1 "#" (at most MAX_LINE_COLUMNS).
+    // aLineStart holds where each row's line starts, in ascending order, each inside the bytes.
     static constexpr int MAX_LINE_COLUMNS = 8;
-    // pMapped, when given, is the file the bytes are mapped from, kept open while they are used.
-    void ResetLines(QByteArray bytes, const QStringList& aHeaders,
-                    std::shared_ptr<QFile> pMapped = {});
+    void ResetLines(QByteArray bytes, const QStringList& aHeaders, std::vector<quint32> aLineStart);
     const QByteArray& Bytes() const { return m_bytes; }
-    void ReserveLines(qsizetype nRows) { m_aLineStart.reserve(size_t(nRows)); }
-    void AppendLine(qsizetype nStart);
 
     qsizetype RowCount() const { return m_nRows; }
     int ColumnCount() const { return int(m_aHeaders.size()); }
@@ -86,7 +81,6 @@ private:
     int m_nStarts = 0;              // starts stored per row
     std::vector<quint32> m_aOffset; // row-major, m_nStarts per row
     std::vector<quint8> m_aLength;  // row-major, ColumnCount() per row
-    std::shared_ptr<QFile> m_pMapped;
     bool m_bLines = false;
     std::vector<quint32> m_aLineStart; // a table of lines: where each row's line starts
     mutable std::array<SSplitLine, SPLIT_CACHE> m_aSplit;

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void iterationVisitsNonEmptySlots();
     void axisPropsNotifyAndFormat();
     void pointsCostSixteenBytes();
+    void rowSeriesTurnsIntoPairs();
     void pointListFollowsChosenSeries();
     void pointListIgnoresChangesWhileUpdatingOff();
     void nanStaysOutOfTheBounds();
@@ -248,14 +249,59 @@ void TestGraphData::axisPropsNotifyAndFormat()
 
 void TestGraphData::pointsCostSixteenBytes()
 {
-    CGraphData data(1);
+    // A series of its own x values: 16 bytes a point. Rows 0, 1, 2 ... as the viewers plot a
+    // file: their values alone, 8 bytes a point.
+    CGraphData data(2);
     data.AddGraph(0, "big", false, true, false);
+    data.AddGraph(0, "rows", false, true, false);
     data.ReservePoints(0, 100000);
-    for (int i = 0; i < 100000; ++i)
-        data.AddPoint(0, i, i % 7, false);
+    data.ReservePoints(1, 100000);
+    for (int i = 0; i < 100000; ++i) {
+        data.AddPoint(0, i + 0.5, i % 7, false);
+        data.AddPoint(1, i, i % 7, false);
+    }
     const CGraphProps* pGraph = data.GetGraph(0);
-    QCOMPARE(pGraph->GetCapacity() * qsizetype(sizeof(SGraphPoint)) / pGraph->GetSize(),
-             qsizetype(16));
+    QCOMPARE(pGraph->GetBytes() / pGraph->GetSize(), qsizetype(16));
+    QCOMPARE(data.GetGraph(1)->GetBytes() / data.GetGraph(1)->GetSize(), qsizetype(8));
+}
+
+// A series held as row values turns into pairs at the first point that is not the next row,
+// keeping every point, its order and its bounds.
+void TestGraphData::rowSeriesTurnsIntoPairs()
+{
+    CGraphData data(1);
+    data.AddGraph(0, "rows", false, true, false);
+    CGraphProps* pGraph = data.GetGraph(0);
+    std::vector<SGraphPoint> aExpected;
+    for (int i = 0; i < 100; ++i) {
+        data.AddPoint(0, i, i * i, false);
+        aExpected.push_back({double(i), double(i * i)});
+    }
+    data.SetPoint(0, 50, 50, -7, false); // its own row: still rows
+    aExpected[50].y = -7;
+    data.RemovePoint(0, 99, false); // the last row: still rows
+    aExpected.pop_back();
+    QVERIFY(pGraph->IsRowSeries());
+    data.AddPoint(0, 20.5, 1000, false); // between rows 20 and 21
+    aExpected.insert(aExpected.begin() + 21, {20.5, 1000});
+    QVERIFY(!pGraph->IsRowSeries());
+    QVERIFY(pGraph->IsOrdered());
+    QCOMPARE(pGraph->GetSize(), int(aExpected.size()));
+    for (int i = 0; i < pGraph->GetSize(); ++i) {
+        QCOMPARE(pGraph->GetPoint(i).x, aExpected[size_t(i)].x);
+        QCOMPARE(pGraph->GetPoint(i).y, aExpected[size_t(i)].y);
+    }
+    QCOMPARE(pGraph->GetMinY(), -7.0);
+    QCOMPARE(pGraph->GetMaxY(), 98.0 * 98.0);
+
+    // -0 is no row number: its sign stays. Emptied, a series takes rows again.
+    data.ClearPoints(0, false);
+    data.AddPoint(0, -0.0, 1, false);
+    QVERIFY(!pGraph->IsRowSeries());
+    QVERIFY(std::signbit(pGraph->GetPoint(0).x));
+    data.ClearPoints(0, false);
+    data.AddPoint(0, 0, 1, false);
+    QVERIFY(pGraph->IsRowSeries());
 }
 
 void TestGraphData::pointListFollowsChosenSeries()
@@ -363,7 +409,7 @@ void TestGraphData::summaryFollowsEveryChange()
     CGraphProps* pGraph = data.GetGraph(0);
     QRandomGenerator rng(7);
     auto check = [&] {
-        const SGraphPoint* p = pGraph->GetData();
+        const CPointArray p = pGraph->GetData();
         const CPointSummary& summary = pGraph->GetSummary();
         for (int n = 0; n < 200; ++n) {
             const int a = int(rng.bounded(pGraph->GetSize()));

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void recordFile();
     void recordFileMissing();
     void recordCellsInAnyOrder();
+    void recordLinesAcrossReads();
+    void recordOfManyMegabytes();
     void logFile_data();
     void logFile();
     void reviewValue_data();
@@ -91,6 +93,13 @@ void TestReviewTable::recordFile_data()
     QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                                  << int(ELoadStatus::InvalidFormat) << QStringList()
                                  << QStringList();
+    QTest::newRow("CR CR LF, blank lines, last line without line end")
+        << HEADER + "\r\r\n2026/12/17 10:00:00#1#2#3#4#5\r\r\n  \t\r\r\n\r\n2026/12/17 10:00:01#6"
+        << int(ELoadStatus::Ok) << lab
+        << QStringList{QStringLiteral("2026/12/17 10:00:00|1|2|3|4|5"),
+                       QStringLiteral("2026/12/17 10:00:01|6||||")};
+    QTest::newRow("header without line end")
+        << HEADER.chopped(3) << int(ELoadStatus::Ok) << lab << QStringList();
     QTest::newRow("100 KB line cut at 255 bytes")
         << HEADER + "2026/12/17 10:00:00#1#2#3#4#" + QByteArray(100000, 'x') + "\n"
         << int(ELoadStatus::Ok) << lab
@@ -164,6 +173,86 @@ void TestReviewTable::recordCellsInAnyOrder()
                 QCOMPARE(table.Value(r, c), aExpected[r][c].toDouble());
         }
     }
+}
+
+// A large file is read a piece at a time and its lines found piece by piece: rows whose line
+// ends right at the end of a piece, a line end split from its CRs, blank and long lines across
+// pieces must come out as they would from the whole file split in one go.
+void TestReviewTable::recordLinesAcrossReads()
+{
+    QByteArray bytes = HEADER;
+    QList<QByteArray> aLines;
+    for (int r = 0; bytes.size() < 1200000; ++r) {
+        QByteArray line;
+        switch (r % 7) {
+        case 0:
+            line = "   \t"; // blank
+            break;
+        case 3:
+            line = QByteArray::number(r) + '#' + QByteArray(300 + r % 50, 'y'); // cut at 255
+            break;
+        default:
+            line = "2026/12/17 10:00:00#" + QByteArray::number(r) + "#" + QByteArray(r % 40, 'x') +
+                   "#3#4#5#6";
+        }
+        // Every 64 KiB boundary gets a line end right before it, then one right after it.
+        const qsizetype nBoundary = (bytes.size() / 65536 + 1) * 65536;
+        const QByteArray end = r % 2 ? "\r\r\n" : "\n";
+        const qsizetype nGap = nBoundary - (bytes.size() + line.size() + end.size());
+        if (nGap >= 0 && nGap < 64)
+            line += QByteArray(nGap, 'z');
+        aLines.append(line);
+        bytes += line + end;
+    }
+    bytes.chop(1); // the last line without its line feed
+
+    QStringList aExpected;
+    for (const QByteArray& line : std::as_const(aLines)) {
+        QByteArray cut = line.left(255);
+        while (!cut.isEmpty() && QByteArrayView(" \t\r\n").contains(cut.back()))
+            cut.chop(1);
+        if (cut.isEmpty())
+            continue;
+        QList<QByteArray> aFields = cut.split('#');
+        while (aFields.size() > 6)
+            aFields[5] += '#' + aFields.takeAt(6);
+        while (aFields.size() < 6)
+            aFields.append(QByteArray());
+        aExpected.append(QString::fromLatin1(aFields.join('|')));
+    }
+    const QString path = WriteFile(m_dir, QStringLiteral("pieces.idn"), bytes);
+    CReviewTable table;
+    SRecordHeader head;
+    QCOMPARE(LoadRecordFile(path, table, head), ELoadStatus::Ok);
+    QCOMPARE(table.RowCount(), aExpected.size());
+    for (qsizetype r = 0; r < table.RowCount(); ++r) {
+        QStringList aCells;
+        for (int c = 0; c < 6; ++c)
+            aCells.append(table.Cell(r, c));
+        QCOMPARE(aCells.join(u'|'), aExpected[r]);
+    }
+}
+
+// A recording of many megabytes, as a long run leaves: the rows and the cells at both ends.
+void TestReviewTable::recordOfManyMegabytes()
+{
+    const QByteArray line = "2026/12/17 10:00:00#21.5  C#45.0 %#9.1  C#1013.2 mBar#0.45 m/s\r\r\n";
+    const int nRows = 200000; // about 13 MB
+    QByteArray bytes = HEADER;
+    bytes.reserve(HEADER.size() + nRows * line.size());
+    for (int r = 0; r < nRows; ++r)
+        bytes += line;
+    bytes.replace(bytes.size() - line.size() + 20, 4, "99.9");
+    const QString path = WriteFile(m_dir, QStringLiteral("long.idn"), bytes);
+    CReviewTable table;
+    SRecordHeader head;
+    QCOMPARE(LoadRecordFile(path, table, head), ELoadStatus::Ok);
+    QCOMPARE(table.RowCount(), nRows);
+    QCOMPARE(table.Cell(0, 1), QStringLiteral("21.5  C"));
+    QCOMPARE(table.Cell(nRows / 2, 5), QStringLiteral("0.45 m/s"));
+    QCOMPARE(table.Cell(nRows - 1, 1), QStringLiteral("99.9  C"));
+    QCOMPARE(table.Value(nRows - 1, 1), 99.9);
+    QCOMPARE(table.Bytes(), bytes);
 }
 
 void TestReviewTable::logFile_data()
