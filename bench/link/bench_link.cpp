@@ -66,8 +66,8 @@ public:
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
-    bool Ask(const QString&, MsgIcon) override { return true; }
-    QString ChooseFile(const SFileChoice&) override { return QString(); }
+    void Ask(const QString&, MsgIcon, CYesNoAnswer answer) override { answer(true); }
+    void ChooseFile(const SFileChoice&, CFileAnswer answer) override { answer(QString()); }
     void SetWaitText(const QString&) override {}
 };
 
@@ -92,7 +92,7 @@ bool WriteNetConfig(const QTemporaryDir& dir, const QByteArray& text)
 void SetUpCom1(CStratovueApp& app, const QTemporaryDir& dir)
 {
     app.SetProgramFolder(dir.path());
-    app.m_connConfig.m_nConnMode = 0;
+    app.m_connConfig.m_nConnMode = CONN_DIRECT;
     app.m_connConfig.m_nComPort = 1;
     app.m_connConfig.m_nComBaudRate = 9600;
 }

@@ -87,14 +87,14 @@ public:
         std::fprintf(stderr, "%s\n", Tagged(text, icon).constData());
         std::fflush(stderr);
     }
-    bool Ask(const QString& text, MsgIcon icon) override
+    void Ask(const QString& text, MsgIcon icon, CYesNoAnswer answer) override
     {
         std::fprintf(stderr, "%s -> %s\n", Tagged(text, icon).constData(),
                      m_bAnswer ? "Yes" : "No");
         std::fflush(stderr);
-        return m_bAnswer;
+        answer(m_bAnswer);
     }
-    QString ChooseFile(const SFileChoice&) override { return QString(); }
+    void ChooseFile(const SFileChoice&, CFileAnswer answer) override { answer(QString()); }
     void SetWaitText(const QString& text) override
     {
         if (!text.isEmpty())
@@ -213,7 +213,7 @@ int RunHeadless(int argc, char* argv[])
                 const int index = stratovue.m_aInstrStatus.FindByAddress(address);
                 const CInstrStatus record =
                     index >= 0 ? stratovue.m_aInstrStatus.GetAt(index) : CInstrStatus();
-                const int unit =
+                const TemperatureUnit unit =
                     record.m_pDisplayDlg ? record.m_pDisplayDlg->m_nTempUnit : record.m_nTempUnit;
                 line = HeadlessReadingLine(QDateTime::currentDateTime(), address, unit, fields);
             }
@@ -306,14 +306,15 @@ int RunHeadless(int argc, char* argv[])
     QTimer::singleShot(0, &link, [&]() {
         // The serial link and the network client run without a window; anything else would
         // wait for ever.
-        const int mode = stratovue.m_connConfig.m_nConnMode;
-        if (mode != 0 && mode != 1) {
-            ui.Message(mode == -1 ? QStringLiteral("ERROR: Connection.ini names no connection "
-                                                   "mode: set up Direct to COM first.")
-                                  : QStringLiteral("ERROR: Connection mode %1 cannot run "
-                                                   "headless: only Direct to COM (0) and "
-                                                   "Network (1) can.")
-                                        .arg(mode),
+        const ConnMode mode = stratovue.m_connConfig.m_nConnMode;
+        if (mode != CONN_DIRECT && mode != CONN_CLIENT) {
+            ui.Message(mode == CONN_UNSET
+                           ? QStringLiteral("ERROR: Connection.ini names no connection "
+                                            "mode: set up Direct to COM first.")
+                           : QStringLiteral("ERROR: Connection mode %1 cannot run "
+                                            "headless: only Direct to COM (0) and "
+                                            "Network (1) can.")
+                                 .arg(int(mode)),
                        MsgIcon::Error);
             app.exit(2);
             return;

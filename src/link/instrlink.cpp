@@ -720,7 +720,7 @@ void CInstrLink::OnSerialLine()
         m_setupRecord.m_nPrintInterval = reply.nValue;
         break;
     case GET_TEMPERATURE_UM:
-        m_setupRecord.m_nTempUnit = reply.nValue;
+        m_setupRecord.m_nTempUnit = TemperatureUnit(reply.nValue);
         break;
     case GET_ALERT_LEVEL:
         HandleAlertLevel(command, reply.nValue);
@@ -786,7 +786,7 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
     if (index >= 0) {
         const CInstrStatus record = list.GetAt(index);
         if (record.m_pDisplayDlg)
-            record.m_pDisplayDlg->m_nTempUnit = unit;
+            record.m_pDisplayDlg->m_nTempUnit = TemperatureUnit(unit);
     }
     if (m_phase == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the
@@ -1136,6 +1136,7 @@ void CInstrLink::ClearInstruments()
 {
     DestroyWindows();
     m_app.m_aInstrStatus.RemoveAll();
+    ++m_nListGeneration;
     Q_EMIT InstrumentRowsCleared();
 }
 
@@ -1149,6 +1150,7 @@ void CInstrLink::ConnectSerial()
     // Windows of an earlier run (a lost port leaves them up) go with their records.
     DestroyWindows();
     m_app.m_aInstrStatus.RemoveAll();
+    ++m_nListGeneration;
     SetConnectingText(QString());
     Q_EMIT ConnectingWindowVisible(true);
     SetConnectedFlag(false);
@@ -1240,53 +1242,82 @@ void CInstrLink::EndOfScan()
 
 void CInstrLink::NetworkCheckAndSave()
 {
-    CInstrList& list = m_app.m_aInstrStatus;
-    CNetConfig netConfig(m_app.ProgramFolder());
-    bool save = true;
-    const SNetConfigContent content = netConfig.Read();
-    const QStringList& lines = content.aLines;
-    for (const QString& line : lines) {
+    // The list is complete here: the questions are raised on it as it stands, and the bus goes
+    // on while they are on screen. What the answers decide is done with the list as it is
+    // then, unless the connection ended meanwhile.
+    const CInstrList& list = m_app.m_aInstrStatus;
+    const SNetConfigContent content = CNetConfig(m_app.ProgramFolder()).Read();
+    const bool adding = m_phase == LinkPhase::AddingInstrument;
+    QList<SQuestion> questions;
+    for (const QString& line : content.aLines) {
         bool matched = false;
         for (int i = 0; i < list.GetSize() && !matched; ++i)
             matched = NetLine(list.GetAt(i)) == line;
         if (!matched)
-            save = m_ui.Ask(QStringLiteral("WARNING: different net configuration detected.\n"
-                                           "Instrument:\n%1not found.\nDo you want save new "
-                                           "configuration?")
-                                .arg(line),
-                            MsgIcon::Question);
+            questions.append({QStringLiteral("WARNING: different net configuration detected.\n"
+                                             "Instrument:\n%1not found.\nDo you want save new "
+                                             "configuration?")
+                                  .arg(line),
+                              MsgIcon::Question});
     }
+    // Answered last, and only this one must agree as well: the file keeps the lines it does
+    // not use unless the user says so.
+    const qsizetype lineQuestions = questions.size();
     // Told once a connection, and the file keeps those lines unless the user agrees. (An
     // addition only appends its line: there is nothing to agree to.)
-    if (content.nIgnored > 0 && m_phase != LinkPhase::AddingInstrument) {
-        const bool agreed = m_ui.Ask(QStringLiteral("WARNING: different net configuration "
-                                                    "detected.\nLines of NetConfig.ini not "
-                                                    "used:\n%1\nDo you want save new "
-                                                    "configuration?")
-                                         .arg(DescribeIgnoredLines(content)),
-                                     MsgIcon::Question);
-        save = save && agreed;
-    }
-    if (list.GetSize() > lines.size() && !list.IsEmpty()) {
+    if (content.nIgnored > 0 && !adding)
+        questions.append({QStringLiteral("WARNING: different net configuration "
+                                         "detected.\nLines of NetConfig.ini not "
+                                         "used:\n%1\nDo you want save new "
+                                         "configuration?")
+                              .arg(DescribeIgnoredLines(content)),
+                          MsgIcon::Question});
+    QString newInstrument;
+    if (list.GetSize() > content.aLines.size() && !list.IsEmpty())
+        newInstrument = NetLine(list.GetAt(list.GetSize() - 1));
+    const int added =
+        adding && !list.IsEmpty() ? list.GetAt(list.GetSize() - 1).GetAddressValue() : -1;
+    const int generation = m_nListGeneration;
+
+    AskInTurn(m_ui, questions, this,
+              [this, lineQuestions, newInstrument, adding, added,
+               generation](const QList<bool>& answers) {
+                  if (generation != m_nListGeneration)
+                      return;
+                  // As before: the last line's answer, and the one about unused lines.
+                  bool save = lineQuestions == 0 || answers.at(lineQuestions - 1);
+                  if (answers.size() > lineQuestions)
+                      save = save && answers.constLast();
+                  SaveNetConfig(save, newInstrument, adding, added);
+              });
+}
+
+void CInstrLink::SaveNetConfig(bool save, const QString& newInstrument, bool adding, int added)
+{
+    if (!newInstrument.isEmpty()) {
         m_ui.Message(QStringLiteral("WARNING: different net configuration detected.\nNew "
                                     "Instrument:\n%1found.")
-                         .arg(NetLine(list.GetAt(list.GetSize() - 1))),
+                         .arg(newInstrument),
                      MsgIcon::Information);
         m_ui.SetWaitText(
             QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
     }
-
-    // The questions above wait for the user; the list may have been emptied meanwhile.
+    const CInstrList& list = m_app.m_aInstrStatus;
     if (list.IsEmpty())
         return;
+    CNetConfig netConfig(m_app.ProgramFolder());
     const QString unableToOpen = QStringLiteral("WARNING: Unable to open NetConfig.ini");
-    if (m_phase == LinkPhase::AddingInstrument) {
-        const CInstrStatus added = list.GetAt(list.GetSize() - 1);
-        if (!netConfig.Append(added))
+    if (adding) {
+        // Removed again while the question was on screen: nothing to append.
+        const int index = list.FindByAddress(added);
+        if (index < 0)
+            return;
+        const CInstrStatus record = list.GetAt(index);
+        if (!netConfig.Append(record))
             m_ui.Message(unableToOpen, MsgIcon::Exclamation);
-        if (added.m_pDisplayDlg) {
+        if (record.m_pDisplayDlg) {
             const SWindowPlacement placement = AddedWindowPlacement();
-            Q_EMIT InstrumentWindowPlaced(added.m_pDisplayDlg, placement.ptOffset,
+            Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
                                           placement.bMinimized);
         }
         return;
@@ -1364,19 +1395,33 @@ void CInstrLink::Connect()
     }
 }
 
-bool CInstrLink::DisconnectCommand()
+void CInstrLink::DisconnectCommand()
 {
-    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
-        return false;
-    return Disconnect();
+    m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information,
+             {this, [this](bool yes) {
+                  if (yes)
+                      Disconnect();
+              }});
 }
 
-bool CInstrLink::Disconnect()
+void CInstrLink::Disconnect(CYesNoAnswer done)
+{
+    if (m_app.m_connConfig.m_nConnMode == CONN_DIRECT && m_hooks.fnStopLogging) {
+        m_hooks.fnStopLogging({this, [this, done](bool stopped) {
+                                   if (stopped)
+                                       DisconnectNow();
+                                   done(stopped);
+                               }});
+        return;
+    }
+    DisconnectNow();
+    done(true);
+}
+
+void CInstrLink::DisconnectNow()
 {
     const CConnConfig& config = m_app.m_connConfig;
     if (config.m_nConnMode == CONN_DIRECT) {
-        if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
-            return false;
         StopTimers();
         m_pReconnect->Stop();
         Q_EMIT ConnectingWindowVisible(false);
@@ -1395,7 +1440,7 @@ bool CInstrLink::Disconnect()
         m_pDetached.reset();
         m_nParamReadAddress = -1;
         EndBringUp();
-        return true;
+        return;
     }
     if (config.m_nConnMode == CONN_CLIENT) {
         if (m_hooks.fnDisconnectClient)
@@ -1403,21 +1448,21 @@ bool CInstrLink::Disconnect()
         SetConnectedFlag(false);
         Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_RED, PANE_CYAN);
         ClearInstruments();
-        return true;
     }
-    return true;
 }
 
 void CInstrLink::Autodetect()
 {
-    if (!m_ui.Ask(QStringLiteral("WARNING: Autodetect program will search all instrument "
-                                 "connected.\nThis program will required 2 minutes to search all "
-                                 "intruments.\nConfirm proceeds ?"),
-                  MsgIcon::Exclamation))
-        return;
-    CNetConfig(m_app.ProgramFolder()).Remove();
-    m_addressList.Rebuild();
-    ConnectSerial();
+    m_ui.Ask(QStringLiteral("WARNING: Autodetect program will search all instrument "
+                            "connected.\nThis program will required 2 minutes to search all "
+                            "intruments.\nConfirm proceeds ?"),
+             MsgIcon::Exclamation, {this, [this](bool yes) {
+                                        if (!yes)
+                                            return;
+                                        CNetConfig(m_app.ProgramFolder()).Remove();
+                                        m_addressList.Rebuild();
+                                        ConnectSerial();
+                                    }});
 }
 
 bool CInstrLink::IsBeingAdded(int address) const
@@ -1482,19 +1527,27 @@ void CInstrLink::ForgetRemoved(int address, int index)
     UserCodeSettled(address);
 }
 
-bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
-                                  const QString& serial)
+void CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
+                                  const QString& serial, CYesNoAnswer removed)
 {
     if (address.trimmed().isEmpty()) {
         m_ui.Message(QStringLiteral("Please select the instrument to remove."),
                      MsgIcon::Information);
-        return false;
+        removed(false);
+        return;
     }
-    if (!m_ui.Ask(QStringLiteral("Confirm removing instrument\n\nAddr: %1\nUser Code: %2\n"
-                                 "Serial.Num:%3")
-                      .arg(address, userCode, serial),
-                  MsgIcon::Information))
-        return false;
+    m_ui.Ask(QStringLiteral("Confirm removing instrument\n\nAddr: %1\nUser Code: %2\n"
+                            "Serial.Num:%3")
+                 .arg(address, userCode, serial),
+             MsgIcon::Information, {this, [this, address, removed](bool yes) {
+                                        if (yes)
+                                            RemoveConfirmed(address);
+                                        removed(yes);
+                                    }});
+}
+
+void CInstrLink::RemoveConfirmed(const QString& address)
+{
     CInstrList& list = m_app.m_aInstrStatus;
     for (int i = 0; i < list.GetSize(); ++i) {
         const CInstrStatus record = list.GetAt(i);
@@ -1509,5 +1562,4 @@ bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCod
     const int value = LeadingInt(address);
     m_addressList.MarkFree(value);
     CNetConfig(m_app.ProgramFolder()).RemoveAddress(value);
-    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/userinterface.h"
 #include "link/command.h"
 #include "link/linktrace.h"
 #include "link/windowplacement.h"
@@ -24,7 +25,6 @@ class CPortReconnect;
 class CProgramState;
 class ISerialPort;
 struct SReply;
-class IUserInterface;
 
 enum class LinkPhase : int
 {
@@ -72,8 +72,8 @@ struct SLinkHooks
     std::function<void()> fnConnectClient;
     // Connection mode 1: send "CLIENT_CONN_CLOSE&&" and close the client socket.
     std::function<void()> fnDisconnectClient;
-    // Asks the data-logging window to stop; false when the user declines.
-    std::function<bool()> fnStopLogging;
+    // Asks the data-logging window to stop; `stopped` learns false when the user declines.
+    std::function<void(CYesNoAnswer stopped)> fnStopLogging;
 };
 
 // The instrument link: the command queue, the send tick and reply time-out, line collection
@@ -108,10 +108,11 @@ public:
 
     // --- connection (menu commands) ---
     void Connect();
-    // The disconnect operation itself (no confirmation); false when the logger refused.
-    bool Disconnect();
+    // The disconnect operation itself (no confirmation). A data logger is asked to stop first;
+    // `done` learns whether the link was disconnected (false when the logger refused).
+    void Disconnect(CYesNoAnswer done = {});
     // The "Disconnect" menu command: asks "Confirm disconnection ?" first.
-    bool DisconnectCommand();
+    void DisconnectCommand();
     // "Instr. Autodetect": asks, forgets NetConfig.ini and scans all addresses.
     void Autodetect();
     void ConnectSerial();
@@ -129,8 +130,10 @@ public:
     // False from Connect until the scan's bring-up and unit pass are over.
     bool CanAddInstrument() const { return m_bConnected && !m_bScanBringUp; }
     // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
-    // selected) is refused. Asks for confirmation; true when removed (the dialog closes).
-    bool RemoveInstrument(const QString& address, const QString& userCode, const QString& serial);
+    // selected) is refused. Asks for confirmation; `removed` learns whether the instrument was
+    // removed (the dialog closes).
+    void RemoveInstrument(const QString& address, const QString& userCode, const QString& serial,
+                          CYesNoAnswer removed = {});
     const CAddressList& AddressList() const { return m_addressList; }
     CAddressList& AddressList() { return m_addressList; }
 
@@ -246,7 +249,12 @@ private:
 
     // Scan and bring-up.
     void EndOfScan();
+    // Compares the list with NetConfig.ini and asks about the differences; the answers save
+    // the file and place the windows (SaveNetConfig).
     void NetworkCheckAndSave();
+    void SaveNetConfig(bool save, const QString& newInstrument, bool adding, int added);
+    void DisconnectNow();
+    void RemoveConfirmed(const QString& address);
     void StartUnitPass();
     // The window model of a record (its widget is the GUI's business), made on first use.
     CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
@@ -307,6 +315,8 @@ private:
     bool m_bBufferFull = false;
     qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
+    // Counts the instrument lists thrown away, so an answer about an earlier one is dropped.
+    int m_nListGeneration = 0;
     std::unique_ptr<ITimer> m_pSendTimer;
     std::unique_ptr<ITimer> m_pReplyTimer;
     std::unique_ptr<ITimer> m_pPauseTimer;

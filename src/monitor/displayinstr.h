@@ -92,8 +92,10 @@ public:
     // "Setup...": asks the link to read the instrument's parameters.
     void RequestSetup();
 
-    // "Store on File" pressed or released.
-    void SetRecording(bool on);
+    // "Store on File" pressed or released. Releasing it asks whether to keep the data and
+    // where; `done` runs once that is over (at once when nothing is asked). It does not run
+    // when this object is deleted before the answers come.
+    void SetRecording(bool on, std::function<void()> done = {});
     QString GetRecordCaption() const;
     // Program folder + m_strRecFile.
     QString GetRecordPath() const;
@@ -124,7 +126,7 @@ public:
     std::array<QString, 8> m_strField;
     int m_nHumMode = 0;
     int m_nSpeedMode = 0;
-    int m_nTempUnit = -1;
+    TemperatureUnit m_nTempUnit = TEMP_UNIT_UNKNOWN;
     std::uint16_t m_wAlertStatus = 0;
     // Slots D..P; temperature and dew point in tenths of a degree Celsius (see above).
     std::array<int, ALERT_LEVEL_WINDOW_SLOTS> m_nAlertLevel{};
@@ -149,7 +151,8 @@ private:
     void EvaluateAlerts();
     void FlashLed();
     void StartRecording();
-    void StopRecording();
+    void StopRecording(std::function<void()> done);
+    void SaveRecording(const QString& chosen);
     void AppendRecord();
     void ReportRecordFailure();
     // The instrument and the file, for the recording messages.

@@ -27,11 +27,11 @@ QString WithUnit(const QString& value, const QString& unit)
                : text + QLatin1Char(' ') + unit;
 }
 
-QString TemperatureUnit(int tempUnit)
+QString TemperatureUnitMark(TemperatureUnit unit)
 {
-    return tempUnit == 0   ? QStringLiteral("\u00B0C")
-           : tempUnit == 1 ? QStringLiteral("\u00B0F")
-                           : QString();
+    return unit == TEMP_UNIT_CELSIUS      ? QStringLiteral("\u00B0C")
+           : unit == TEMP_UNIT_FAHRENHEIT ? QStringLiteral("\u00B0F")
+                                          : QString();
 }
 } // namespace
 
@@ -85,8 +85,8 @@ void COverviewFeed::OnReading(int address, const QStringList& fields)
     if (fields.size() < READING_FIELD_COUNT)
         return;
     const CDisplayInstr* window = m_windows.value(address);
-    const int unit = window ? window->m_nTempUnit : -1;
-    m_list.SetReading(address, WithUnit(fields.at(FIELD_TEMPERATURE), TemperatureUnit(unit)),
+    const TemperatureUnit unit = window ? window->m_nTempUnit : TEMP_UNIT_UNKNOWN;
+    m_list.SetReading(address, WithUnit(fields.at(FIELD_TEMPERATURE), TemperatureUnitMark(unit)),
                       WithUnit(fields.at(FIELD_HUMIDITY_RELATIVE), QStringLiteral("%RH")));
 }
 

@@ -243,7 +243,7 @@ void CSocketClient::ApplyReading(const QByteArray& text)
         window->EnableSetup(false);
         for (int f = 0; f < 8; ++f)
             window->m_strField[size_t(f)] = reading.aFields.at(f);
-        window->m_nTempUnit = reading.nTempUnit;
+        window->m_nTempUnit = TemperatureUnit(reading.nTempUnit);
         window->Update();
         shown = true;
     }

@@ -9,6 +9,7 @@
 #include "monitor/displayinstr.h"
 #include "monitor/windowlayout.h"
 #include "registry/netconfig.h"
+#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 
@@ -33,7 +34,7 @@ struct SRun
     explicit SRun(const QString& folder)
     {
         app.SetProgramFolder(folder);
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         bus.m_mapInstruments[5] = SFakeInstrument();
@@ -100,7 +101,7 @@ void tst_InstrWindowLayout::windowComesBackAfterReconnectAndRestart()
         QVERIFY(moved != placed);
 
         // Disconnect and Connect make the windows again.
-        QVERIFY(run.frame->Link().Disconnect());
+        QVERIFY(Disconnected(run.frame->Link()) == true);
         QCOMPARE(run.Window(0), nullptr);
         // The widgets go once the event loop comes round.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

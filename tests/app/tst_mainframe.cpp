@@ -128,7 +128,7 @@ void tst_MainFrame::init()
     WriteFile(m_pDir->filePath("NetConfig.ini"), "ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
     m_pApp = std::make_unique<CStratovueApp>();
     m_pApp->SetProgramFolder(m_pDir->path());
-    m_pApp->m_connConfig.m_nConnMode = 0;
+    m_pApp->m_connConfig.m_nConnMode = CONN_DIRECT;
     m_pApp->m_connConfig.m_nComPort = 1;
     m_pApp->m_connConfig.m_nComBaudRate = 9600;
     m_pUi = std::make_unique<CScriptedUi>();
@@ -205,7 +205,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
 
 void tst_MainFrame::clientConnectAndDisconnect()
 {
-    m_pApp->m_connConfig.m_nConnMode = 1;
+    m_pApp->m_connConfig.m_nConnMode = CONN_CLIENT;
     m_pApp->m_connConfig.m_strIpAddress = "plantpc";
     m_pApp->m_connConfig.m_nIpPort = 5000;
     m_pFrame->Action(ID_CONNECT)->trigger();
@@ -214,7 +214,7 @@ void tst_MainFrame::clientConnectAndDisconnect()
     m_pFrame->Link().SetConnected(true);
     QCOMPARE(RuledStates(*m_pFrame), QString("01001100"));
 
-    QVERIFY(m_pFrame->Link().Disconnect());
+    m_pFrame->Link().Disconnect();
     QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Disconnected"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(255, 0, 0));
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
@@ -338,8 +338,17 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     QVERIFY(m_pFrame->Link().IsConnected());
     QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
 
+    // Answered later, as the window's box is: the link goes on meanwhile and the window
+    // closes on the answer.
     m_pUi->m_bAnswer = true;
-    QVERIFY(m_pFrame->close());
+    m_pUi->m_bHold = true;
+    QVERIFY(!m_pFrame->close());
+    QCOMPARE(m_pUi->OpenQuestions(), 1);
+    m_pClock->Advance(5000);
+    QVERIFY(m_pFrame->isVisible());
+    QVERIFY(m_pFrame->Link().IsConnected());
+    m_pUi->AnswerHeld();
+    QVERIFY(!m_pFrame->isVisible());
     QVERIFY(!m_pFrame->Link().IsConnected());
 }
 

@@ -14,11 +14,21 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 // The link runs its real periods on a clock the test moves: an hour of bus time at most for
 // anything a test waits for, the whole scan of 256 addresses included.
 constexpr qint64 kLimitMs = 3600 * 1000;
+
+// What the remove dialog and a disconnecting caller learn; empty when nothing came back.
+std::optional<bool> Removed(CInstrLink& link, const QString& address,
+                            const QString& userCode = QString(), const QString& serial = QString())
+{
+    CAnswerProbe<bool> removed;
+    link.RemoveInstrument(address, userCode, serial, removed.Answer());
+    return removed.m_value;
+}
 
 } // namespace
 
@@ -57,6 +67,9 @@ private Q_SLOTS:
     void scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly();
     void bringUpOfTwoInstrumentsFollowsTheWireOrder();
     void bringUpCreatesTitledWindowsAndSavesNetConfig();
+    void questionAfterBringUpLeavesTheBusRunning();
+    void answerAfterTheConnectionEndedIsDropped();
+    void saveQuestionOutlivesItsWindow();
     void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
@@ -153,6 +166,93 @@ void tst_InstrLink::bringUpOfTwoInstrumentsFollowsTheWireOrder()
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
 }
 
+// Instruments at 5 and 12 whose NetConfig.ini names 12 by an old user code: the network
+// check asks whether to save the list as found.
+static void RenamedSecondInstrument(SRig& rig)
+{
+    rig.NetConfig(
+        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Attic;SERIAL=87654321\r\n");
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12].strUser = "Roof";
+    rig.bus.m_mapInstruments[12].strSerial = "87654321";
+}
+
+void tst_InstrLink::questionAfterBringUpLeavesTheBusRunning()
+{
+    SRig rig;
+    RenamedSecondInstrument(rig);
+    rig.ui.m_bHold = true;
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    rig.link->Connect();
+    // The question stays on screen while the unit pass and the reading cycle run under it.
+    QVERIFY(rig.RunUntil([&] { return readings.count() >= 4; }));
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    QCOMPARE(rig.ui.m_aQuestions,
+             QStringList(QStringLiteral("WARNING: different net configuration detected.\n"
+                                        "Instrument:\nADDR=012;USER=Attic;SERIAL=87654321\nnot "
+                                        "found.\nDo you want save new configuration?")));
+    const QStringList expected = TwoInstrumentBringUp();
+    QCOMPARE(rig.Sent().mid(0, expected.size()), expected);
+    // Every reading asked for was answered and handled, none lost under the question.
+    QCOMPARE(readings.count(),
+             rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("0C:S2")));
+    // Nothing the answer decides has happened yet.
+    QCOMPARE(placed.count(), 0);
+    QVERIFY(ReadFile(rig.Path(NETCONFIG_INI)).contains("USER=Attic"));
+
+    rig.ui.AnswerHeld();
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\n"
+                        "ADDR=012;USER=Roof;SERIAL=87654321\r\n"));
+    QCOMPARE(placed.count(), 2);
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.ui.m_aQuestions.size(), 1);
+}
+
+void tst_InstrLink::answerAfterTheConnectionEndedIsDropped()
+{
+    SRig rig;
+    RenamedSecondInstrument(rig);
+    rig.ui.m_bHold = true;
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    rig.link->Disconnect();
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 0);
+    rig.ui.AnswerHeld();
+    QVERIFY(ReadFile(rig.Path(NETCONFIG_INI)).contains("USER=Attic"));
+    QCOMPARE(placed.count(), 0);
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
+}
+
+void tst_InstrLink::saveQuestionOutlivesItsWindow()
+{
+    SRig rig;
+    QVERIFY(rig.ConnectTwo());
+    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    window->SetUserInterface(&rig.ui);
+    window->SetProgramFolder(rig.dir.path() + QLatin1Char('/'));
+    window->SetRecording(true);
+    QVERIFY(rig.WaitPolling(2));
+    // "Store on File" released: the question is on screen while the link removes the
+    // instrument, and with it the window the question is about.
+    rig.ui.m_bHold = true;
+    bool done = false;
+    window->SetRecording(false, [&done] { done = true; });
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    QVERIFY(rig.WaitPolling(2));
+    rig.ui.m_bHold = false;
+    QVERIFY(Removed(*rig.link, QStringLiteral("005")) == true);
+    QVERIFY(window.isNull());
+    rig.ui.AnswerHeld();
+    QVERIFY(!done);
+    QVERIFY(rig.ui.m_aChoices.isEmpty());
+    QVERIFY(rig.WaitPolling(2));
+}
+
 void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
 {
     SRig rig;
@@ -187,7 +287,7 @@ void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
         const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
         QVERIFY(record.m_pDisplayDlg);
         QCOMPARE(record.m_pDisplayDlg->GetTitle(), titles.at(i));
-        QCOMPARE(record.m_pDisplayDlg->m_nTempUnit, units.at(i));
+        QCOMPARE(int(record.m_pDisplayDlg->m_nTempUnit), units.at(i));
         QCOMPARE(record.m_pDisplayDlg->m_strModel, QStringLiteral("KT7300.1"));
         // "R8783" for the status word; FF9C for every register.
         QCOMPARE(record.m_wAlertStatus, std::uint16_t(0x8783));
@@ -606,14 +706,14 @@ void tst_InstrLink::addAndRemoveInstrument()
 
     // Removing asks first; No keeps everything.
     rig.ui.m_bAnswer = false;
-    QVERIFY(!rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
-                                        QStringLiteral("12345678")));
+    QVERIFY(Removed(*rig.link, QStringLiteral("005"), QStringLiteral("Boiler"),
+                    QStringLiteral("12345678")) == false);
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
     rig.ui.m_bAnswer = true;
     QSignalSpy removedRows(rig.link.get(), &CInstrLink::InstrumentRowRemoved);
     QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
-    QVERIFY(rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
-                                       QStringLiteral("12345678")));
+    QVERIFY(Removed(*rig.link, QStringLiteral("005"), QStringLiteral("Boiler"),
+                    QStringLiteral("12345678")) == true);
     QCOMPARE(rig.ui.m_aQuestions.last(),
              QStringLiteral("Confirm removing instrument\n\nAddr: 005\nUser Code: Boiler\n"
                             "Serial.Num:12345678"));
@@ -634,7 +734,7 @@ void tst_InstrLink::removeWithNothingSelectedIsRefused()
 {
     SRig rig;
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
-    QVERIFY(!rig.link->RemoveInstrument(QString(), QString(), QString()));
+    QVERIFY(Removed(*rig.link, QString()) == false);
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
     QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
@@ -789,7 +889,7 @@ void tst_InstrLink::parameterReadOpensSetupDialog()
     QCOMPARE(record.m_strDateTime, QStringLiteral("2019/07/22 14:30:05"));
     QCOMPARE(record.m_strCalDate, QStringLiteral("2019/07/22 14:30:05"));
     QCOMPARE(record.m_nPrintInterval, 3);
-    QCOMPARE(record.m_nTempUnit, 3);
+    QCOMPARE(int(record.m_nTempUnit), 3);
     QCOMPARE(rig.link->SendTickInterval(), 1000);
     QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
 }
@@ -802,9 +902,9 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
     bool loggerAsked = false;
     SLinkHooks hooks;
-    hooks.fnStopLogging = [&loggerAsked]() {
+    hooks.fnStopLogging = [&loggerAsked](CYesNoAnswer stopped) {
         loggerAsked = true;
-        return false;
+        stopped(false);
     };
     rig.link->SetHooks(hooks);
     rig.link->Connect();
@@ -813,13 +913,13 @@ void tst_InstrLink::disconnectEmptiesEverything()
              QStringLiteral("Connected to COM1 9600 8,N,1 (/dev/ttyS0)"));
     QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
     // The logger refusing to stop cancels the disconnect.
-    QVERIFY(!rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == false);
     QVERIFY(loggerAsked);
     QVERIFY(rig.link->IsConnected());
     hooks.fnStopLogging = nullptr;
     rig.link->SetHooks(hooks);
     QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
-    QVERIFY(rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == true);
     QVERIFY(window.isNull());
     QVERIFY(!rig.link->IsConnected());
     QVERIFY(!rig.port.IsOpen());
@@ -832,7 +932,7 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QCOMPARE(rig.port.WrittenData().size(), written);
 
     // Mode 2 only starts the trace again and empties the list.
-    rig.app.m_connConfig.m_nConnMode = 2;
+    rig.app.m_connConfig.m_nConnMode = CONN_MODEM;
     rig.link->Connect();
     QVERIFY(!rig.port.IsOpen());
     QCOMPARE(ReadFile(rig.Path(TRACE_FILE)).count('\n'), 1);
@@ -905,7 +1005,7 @@ void tst_InstrLink::serverModeStartsAndStopsTheServer()
     rig.link->Connect();
     QCOMPARE(started, 1);
     QCOMPARE(title.at(0).at(0).toString(), QStringLiteral("Stratovue - SERVER -"));
-    QVERIFY(rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == true);
     QCOMPARE(stopped, 1);
 }
 
@@ -1030,7 +1130,7 @@ void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
     rig.port.ClearWritten();
     const QString silentRead = QString::asprintf("%02X:S2", silent);
     QVERIFY(rig.RunUntil([&] { return rig.CountSent(silentRead) >= 2; }));
-    QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
+    QVERIFY(Removed(*rig.link, FormatAddress(removed)) == true);
     const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
 
     // The other instruments are read on; the removed one is never asked again.

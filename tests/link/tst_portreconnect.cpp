@@ -6,6 +6,7 @@
 #include "link/portreconnect.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
+#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 
@@ -20,7 +21,7 @@ constexpr qint64 kLimitMs = 600 * 1000;
 const QString kDevice = QStringLiteral("/dev/ttyUSB0");
 
 // A link on the scripted port, COM1 on /dev/ttyUSB0, with instruments 5 and 6 on the bus.
-struct SLinkRig
+struct SReconnectRig
 {
     QTemporaryDir dir;
     CStratovueApp app;
@@ -30,10 +31,10 @@ struct SLinkRig
     CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
 
-    explicit SLinkRig(bool autoReconnect)
+    explicit SReconnectRig(bool autoReconnect)
     {
         app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         app.m_settings.m_mapComDevices.insert(1, kDevice);
@@ -119,7 +120,7 @@ void tst_PortReconnect::triesTheSameDeviceEveryPeriodUntilItOpens()
 
 void tst_PortReconnect::lostPortIsToldOnceThenPollingResumesWithoutAScan()
 {
-    SLinkRig rig(true);
+    SReconnectRig rig(true);
     QVERIFY(rig.ConnectAndPoll());
     const QList<CDisplayInstr*> windows = {rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg,
                                            rig.app.m_aInstrStatus.GetAt(1).m_pDisplayDlg};
@@ -176,7 +177,7 @@ void tst_PortReconnect::lostPortIsToldOnceThenPollingResumesWithoutAScan()
 
 void tst_PortReconnect::settingOffLeavesThePortClosedUntilTheNextConnect()
 {
-    SLinkRig rig(false);
+    SReconnectRig rig(false);
     QVERIFY(rig.ConnectAndPoll());
     QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
     rig.Unplug();
@@ -207,7 +208,7 @@ void tst_PortReconnect::lossDuringTheScanChecksTheBusAgainWhenBack_data()
 void tst_PortReconnect::lossDuringTheScanChecksTheBusAgainWhenBack()
 {
     QFETCH(int, framesBefore);
-    SLinkRig rig(true);
+    SReconnectRig rig(true);
     QStringList rows;
     connect(rig.link.get(), &CInstrLink::InstrumentRowAdded, this,
             [&rows](const QString& address) { rows.append(address); });
@@ -237,14 +238,15 @@ void tst_PortReconnect::userCommandWhileWaitingEndsTheWait_data()
 void tst_PortReconnect::userCommandWhileWaitingEndsTheWait()
 {
     QFETCH(bool, connect);
-    SLinkRig rig(true);
+    SReconnectRig rig(true);
     QVERIFY(rig.ConnectAndPoll());
     rig.Unplug();
     QVERIFY(rig.link->Reconnect().IsWaiting());
     if (connect)
         rig.link->Connect();
-    else
-        QVERIFY(rig.link->Disconnect());
+    else {
+        QVERIFY(Disconnected(*rig.link) == true);
+    }
     QVERIFY(!rig.link->Reconnect().IsWaiting());
     const int calls = rig.port.m_nOpenCalls;
     rig.clock.Advance(30 * 1000);

@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_instr->SetClock([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)); });
         m_instr->m_nAddress = 7;
         m_instr->m_strModel = QStringLiteral("KT7300.2");
-        m_instr->m_nTempUnit = 0;
+        m_instr->m_nTempUnit = TEMP_UNIT_CELSIUS;
         m_instr->SetTitle(QStringLiteral("Instr. Lab 1 (addr 007)"));
         m_dlg = std::make_unique<CDisplayInstrDlg>(m_instr.get());
         m_dlg->show();
@@ -160,32 +160,26 @@ private Q_SLOTS:
 
     void instrumentRemovedWhileTheSaveQuestionIsOpen()
     {
-        // The link goes on under the modal question; if it removes the instrument there, the
-        // window goes with it and the click that asked must unwind without touching it.
-        struct CRemovingUi : CScriptedUi
-        {
-            CDisplayInstr* m_pInstr = nullptr;
-            bool Ask(const QString& text, MsgIcon icon) override
-            {
-                CScriptedUi::Ask(text, icon);
-                QTimer::singleShot(0, [this] { delete std::exchange(m_pInstr, nullptr); });
-                QEventLoop loop;
-                QTimer::singleShot(20, &loop, &QEventLoop::quit);
-                loop.exec();
-                return true;
-            }
-        } ui;
+        // The link goes on while the question is on screen; if it removes the instrument
+        // there, the window goes with it and the late answer is dropped.
+        CScriptedUi ui;
+        ui.m_bHold = true;
         QTemporaryDir dir;
         QPointer<CDisplayInstrDlg> window(m_dlg.release());
-        ui.m_pInstr = m_instr.release();
-        ui.m_pInstr->SetUserInterface(&ui);
-        ui.m_pInstr->SetProgramFolder(dir.path() + QLatin1Char('/'));
+        QPointer<CDisplayInstr> instr(m_instr.release());
+        instr->SetUserInterface(&ui);
+        instr->SetProgramFolder(dir.path() + QLatin1Char('/'));
         QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
         QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
         QCOMPARE(ui.m_aQuestions.size(), 1);
-        QVERIFY(ui.m_aChoices.isEmpty());
+        QCOMPARE(ui.OpenQuestions(), 1);
+        QVERIFY(!window->StoreButton()->isChecked());
+        delete instr.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+        ui.AnswerHeld();
+        QVERIFY(ui.m_aChoices.isEmpty());
+        QCOMPARE(ui.OpenQuestions(), 0);
     }
 
     void alertListResetTakesEffectEvenAfterEscape()

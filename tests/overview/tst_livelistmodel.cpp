@@ -8,6 +8,7 @@
 #include "overview/livelistmodel.h"
 #include "overview/overviewfeed.h"
 #include "registry/netconfig.h"
+#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 
@@ -38,7 +39,7 @@ struct SRig
     SRig()
     {
         app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
@@ -140,7 +141,7 @@ void tst_LiveListModel::readingsFromTheBusFillTheColumnsWithUnits()
 
     // Disconnecting takes the rows away.
     rig.ui.m_bAnswer = true;
-    QVERIFY(rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == true);
     QCOMPARE(rig.list.rowCount(), 0);
 }
 
@@ -312,7 +313,7 @@ void tst_LiveListModel::everyNewAlertLineIsRaisedOnceAndResetLinesAreNot()
     window->SetClock([&] { return rig.clock.Now(); });
     window->m_nAddress = 7;
     window->m_strUserCode = "Oven";
-    window->m_nTempUnit = 0;
+    window->m_nTempUnit = TEMP_UNIT_CELSIUS;
     window->m_aMessages << "an old line";
     window->m_wAlertStatus = ALERT_BIT_TEMP_HIGH;
     window->m_nAlertLevel[ALERT_E_TEMP_HIGH] = 250; // 25.0 C

@@ -92,7 +92,7 @@ void tst_OverviewFrame::MakeFrame()
     m_pPort.reset();
     m_pApp = std::make_unique<CStratovueApp>();
     m_pApp->SetProgramFolder(m_dir.path());
-    m_pApp->m_connConfig.m_nConnMode = 0;
+    m_pApp->m_connConfig.m_nConnMode = CONN_DIRECT;
     m_pApp->m_connConfig.m_nComPort = 1;
     m_pApp->m_connConfig.m_nComBaudRate = 9600;
     m_pUi = std::make_unique<CScriptedUi>();

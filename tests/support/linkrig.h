@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 // One link over the scripted port and its fake instruments, on a clock the caller moves, in a
 // folder of its own; configured as COM1 at 9600 baud and not yet connected. The port answers
@@ -27,3 +28,7 @@ struct SLinkRig
     CFakeClock clock;
     std::unique_ptr<CInstrLink> link;
 };
+
+// What a disconnecting caller learns: true once disconnected, false when the user said No;
+// empty while a question is still open.
+std::optional<bool> Disconnected(CInstrLink& link);
