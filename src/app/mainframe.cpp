@@ -4,6 +4,7 @@
 #include "app/customizeplantdlg.h"
 #include "app/handbookdlg.h"
 #include "app/licensedlg.h"
+#include "app/mqttstart.h"
 #include "app/splashdlg.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
@@ -18,6 +19,7 @@
 #include "monitor/displayinstr.h"
 #include "monitor/displayinstrdlg.h"
 #include "monitor/errdlg.h"
+#include "mqtt/mqttpublisher.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
 #include "remote/remotemonitor.h"
@@ -101,6 +103,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     CreateStatusBar();
     ConnectLink();
     ConnectRemote();
+    ConnectMqtt(clock);
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -111,6 +114,7 @@ CMainFrame::~CMainFrame()
 {
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
+    m_pMqtt.reset();
     m_pLink->disconnect(this);
     m_pRemote.reset();
     m_pLink.reset();
@@ -274,6 +278,29 @@ void CMainFrame::CreateStatusBar()
 
     m_pViewStatusBar->setChecked(true);
     connect(m_pViewStatusBar, &QAction::toggled, bar, &QStatusBar::setVisible);
+}
+
+void CMainFrame::ConnectMqtt(IClock* clock)
+{
+    m_pMqtt = StartMqtt(m_app, *m_pLink, m_ui, clock);
+    if (!m_pMqtt)
+        return; // off: the status bar stays as it was
+    m_pMqttPane = new QLabel(statusBar());
+    m_pMqttPane->setFrameShape(QFrame::Panel);
+    m_pMqttPane->setFrameShadow(QFrame::Sunken);
+    m_pMqttPane->setContentsMargins(4, 0, 4, 0);
+    statusBar()->addPermanentWidget(m_pMqttPane);
+    CMqttClient& client = m_pMqtt->Client();
+    auto show = [this, &client]() { m_pMqttPane->setText(client.StatusText()); };
+    connect(&client, &CMqttClient::StatusChanged, this, show);
+    // The last fault stays in the tooltip; the pane says whether publishing works now.
+    connect(&client, &CMqttClient::Problem, m_pMqttPane, &QLabel::setToolTip);
+    show();
+}
+
+QString CMainFrame::MqttPaneText() const
+{
+    return m_pMqttPane ? m_pMqttPane->text() : QString();
 }
 
 void CMainFrame::ConnectLink()

@@ -17,6 +17,7 @@ class CHandBookDlg;
 class CInstrLoggerDlg;
 class CInstrSetupDlg;
 class CInstrLink;
+class CMqttPublisher;
 class IClock;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -48,6 +49,9 @@ public:
 
     CInstrLink& Link() { return *m_pLink; }
     CRemoteMonitor& Remote() { return *m_pRemote; }
+    // MQTT publishing, when "Stratovue.ini" switches it on; its state shows in a status pane.
+    CMqttPublisher* Mqtt() const { return m_pMqtt.get(); }
+    QString MqttPaneText() const;
     CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
     QAction* Action(int commandId) const { return m_actions.value(commandId); }
@@ -89,6 +93,7 @@ private:
     void CreateStatusBar();
     void ConnectLink();
     void ConnectRemote();
+    void ConnectMqtt(IClock* clock);
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
@@ -129,6 +134,8 @@ private:
     std::unique_ptr<ISerialPort> m_pOwnPort;
     std::unique_ptr<CInstrLink> m_pLink;
     std::unique_ptr<CRemoteMonitor> m_pRemote;
+    std::unique_ptr<CMqttPublisher> m_pMqtt;
+    QLabel* m_pMqttPane = nullptr;
     CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
