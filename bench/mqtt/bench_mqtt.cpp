@@ -1,11 +1,15 @@
-// bench_mqtt [seconds]: MQTT publishing against a Mosquitto broker of its own on a loopback
-// port, with four instruments on the simulated bus.
+// bench_mqtt [seconds] [scale]: MQTT publishing against a Mosquitto broker of its own on a
+// loopback port, with four instruments on a simulated 9600 baud bus paced at line speed; the
+// link's periods multiplied by `scale` (default 1: as in production).
 //   1. processor time per published reading (state and channel topics), broker up;
 //   2. latency from the reply line (the link's ReadingReceived) to a subscriber's receipt,
 //      p50 and p99;
 //   3. readings per second with MQTT off, the broker up, down, and flapping (stopped and
 //      started again every two seconds), each as a ratio to MQTT off.
-// Each phase of part 3 runs `seconds` (default 10).
+// Each phase of part 3 runs `seconds` (default 60); a rate is taken from the first to the last
+// reading of the phase, so that it does not depend on where the window cuts the cycle. The
+// flapping broker is stopped and started by a thread of its own, so that the bench's event
+// loop waits for nothing but the bus.
 #include "app/stratovueapp.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
@@ -28,8 +32,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <mosquitto.h>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,11 +106,13 @@ struct SBench
     CStratovueApp app;
     CScriptedUi ui;
     CQtSerialPort port;
-    CScaledClock clock{0.05};
+    CScaledClock clock;
     std::unique_ptr<CInstrLink> link;
     int nReadings = 0;
+    qint64 nFirstNs = 0;
+    qint64 nLastNs = 0;
 
-    explicit SBench(const QString& bus) : sim(bus)
+    SBench(const QString& bus, double scale) : sim(bus, Paced()), clock(scale)
     {
         app.SetProgramFolder(dir.path());
         app.m_connConfig.m_nConnMode = 0;
@@ -109,9 +120,65 @@ struct SBench
         app.m_connConfig.m_nComBaudRate = 9600;
         app.m_settings.m_mapComDevices[1] = sim.GetDevicePath();
         link = std::make_unique<CInstrLink>(app, ui, port, clock);
-        QObject::connect(link.get(), &CInstrLink::ReadingDecoded,
-                         [this](int, const QStringList&) { ++nReadings; });
+        QObject::connect(link.get(), &CInstrLink::ReadingDecoded, [this](int, const QStringList&) {
+            nLastNs = NowNs();
+            if (nReadings++ == 0)
+                nFirstNs = nLastNs;
+        });
     }
+    static CSimBus::SOptions Paced()
+    {
+        CSimBus::SOptions options;
+        options.bPaced = true;
+        options.nBaud = 9600;
+        options.nDelayMs = 10;
+        return options;
+    }
+};
+
+// Stops and starts a broker on the configuration of `broker` every two seconds, from a
+// thread of its own, with a process it starts itself.
+class CFlapper
+{
+public:
+    explicit CFlapper(const CTestBroker& broker)
+        : m_config((broker.Folder() + QStringLiteral("/mosquitto.conf")).toLocal8Bit())
+    {
+        m_thread = std::thread([this]() {
+            pid_t pid = -1;
+            while (!m_bStop) {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                    pid = -1;
+                } else {
+                    char* args[] = {const_cast<char*>("mosquitto"), const_cast<char*>("-c"),
+                                    m_config.data(), nullptr};
+                    posix_spawn_file_actions_t quiet;
+                    posix_spawn_file_actions_init(&quiet);
+                    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+                    posix_spawnp(&pid, "mosquitto", &quiet, nullptr, args, environ);
+                    posix_spawn_file_actions_destroy(&quiet);
+                }
+                for (int i = 0; i < 20 && !m_bStop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        });
+    }
+    ~CFlapper()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_config;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };
 
 double Percentile(std::vector<qint64> values, double p)
@@ -126,7 +193,8 @@ double Percentile(std::vector<qint64> values, double p)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const double scale = argc > 2 ? std::max(0.01, atof(argv[2])) : 1.0;
     QString bus;
     QByteArray netConfig;
     for (int i = 1; i <= 4; ++i) {
@@ -145,7 +213,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "mosquitto: %s\n", qPrintable(broker.GetError()));
         return 1;
     }
-    SBench bench(bus);
+    SBench bench(bus, scale);
     if (!bench.sim.IsRunning()) {
         std::fprintf(stderr, "simulator: %s\n", qPrintable(bench.sim.GetError()));
         return 1;
@@ -157,14 +225,20 @@ int main(int argc, char* argv[])
     file.close();
 
     // Part 3 first, MQTT off: the reference rate.
-    bench.link->Connect();
-    RunFor(3000);
+    auto connect = [&]() {
+        bench.nReadings = 0;
+        bench.link->Connect();
+        while (bench.nReadings == 0)
+            RunFor(100);
+        RunFor(1000);
+    };
+    connect();
     auto rate = [&](int ms) {
         bench.nReadings = 0;
-        QElapsedTimer watch;
-        watch.start();
         RunFor(ms);
-        return bench.nReadings * 1000.0 / double(watch.elapsed());
+        return bench.nReadings > 1
+                   ? (bench.nReadings - 1) * 1e9 / double(bench.nLastNs - bench.nFirstNs)
+                   : 0.0;
     };
     const double offRate = rate(seconds * 1000);
 
@@ -217,22 +291,16 @@ int main(int argc, char* argv[])
     const double cpuPerReading = (ProcessCpuSeconds() - cpuStart) * 1e6 / cpuReadings;
     const qint64 sent = mqtt.SentCount() - sentBefore;
 
-    bench.link->Connect();
-    RunFor(3000);
+    connect();
     // The broker down, then flapping.
     broker.Kill();
     RunFor(500);
     const double downRate = rate(seconds * 1000);
-    QTimer flap;
-    QObject::connect(&flap, &QTimer::timeout, [&]() {
-        if (broker.IsRunning())
-            broker.Kill();
-        else
-            broker.Start();
-    });
-    flap.start(2000);
-    const double flapRate = rate(seconds * 1000);
-    flap.stop();
+    double flapRate = 0.0;
+    {
+        CFlapper flapper(broker);
+        flapRate = rate(seconds * 1000);
+    }
 
     std::printf("processor time per published reading: %.1f us (%lld messages for %d readings, "
                 "state + 7 channels)\n",

@@ -291,10 +291,20 @@ void CMainFrame::ConnectMqtt(IClock* clock)
     m_pMqttPane->setContentsMargins(4, 0, 4, 0);
     statusBar()->addPermanentWidget(m_pMqttPane);
     CMqttClient& client = m_pMqtt->Client();
-    auto show = [this, &client]() { m_pMqttPane->setText(client.StatusText()); };
+    // The pane stays short beside the connection pane; the broker and the last fault are in its
+    // tooltip.
+    auto show = [this, &client]() {
+        m_pMqttPane->setText(client.StatusText());
+        m_pMqttPane->setToolTip(
+            QStringLiteral("MQTT broker %1 (topics %2/...)")
+                .arg(client.BrokerName(), m_pMqtt->Prefix()) +
+            (m_strMqttProblem.isEmpty() ? QString() : QLatin1Char('\n') + m_strMqttProblem));
+    };
     connect(&client, &CMqttClient::StatusChanged, this, show);
-    // The last fault stays in the tooltip; the pane says whether publishing works now.
-    connect(&client, &CMqttClient::Problem, m_pMqttPane, &QLabel::setToolTip);
+    connect(&client, &CMqttClient::Problem, this, [this, show](const QString& text) {
+        m_strMqttProblem = text;
+        show();
+    });
     show();
 }
 

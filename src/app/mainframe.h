@@ -136,6 +136,7 @@ private:
     std::unique_ptr<CRemoteMonitor> m_pRemote;
     std::unique_ptr<CMqttPublisher> m_pMqtt;
     QLabel* m_pMqttPane = nullptr;
+    QString m_strMqttProblem;
     CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;

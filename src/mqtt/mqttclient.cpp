@@ -132,14 +132,13 @@ QString CMqttClient::StatusText() const
         text = QStringLiteral("MQTT off");
         break;
     case EMqttState::Connecting:
-        text = QStringLiteral("MQTT: connecting to %1").arg(BrokerName());
+        text = QStringLiteral("MQTT: connecting");
         break;
     case EMqttState::Connected:
-        text = QStringLiteral("MQTT: connected to %1").arg(BrokerName());
+        text = QStringLiteral("MQTT: connected");
         break;
     case EMqttState::WaitingToReconnect:
-        text = QStringLiteral("MQTT: no connection to %1, next try in %2 s")
-                   .arg(BrokerName())
+        text = QStringLiteral("MQTT: no connection, next try in %1 s")
                    .arg((m_nRetryWaitMs + 999) / 1000);
         break;
     }

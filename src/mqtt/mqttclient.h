@@ -76,8 +76,8 @@ public:
     int QueuedCount() const { return int(m_queue.size()); }
     qint64 DroppedCount() const { return m_nDropped; }
     qint64 SentCount() const { return m_nSent; }
-    // "connected to host:port", "no connection to host:port, next try in 4 s", ...; with the
-    // waiting and dropped counts when there are any.
+    // Short, for a status bar pane: "MQTT: connected", "MQTT: no connection, next try in 4 s",
+    // ...; with the waiting and dropped counts when there are any. The broker is BrokerName().
     QString StatusText() const;
     QString BrokerName() const;
 

@@ -7,6 +7,7 @@
 #include "mqtt/mqttpublisher.h"
 #include "scriptedui.h"
 
+#include <QHostInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -86,21 +87,21 @@ void tst_MqttPane::paneFollowsTheConnection()
     QVERIFY(on.frame->Mqtt());
     QCOMPARE(on.PermanentPanes(), 3);
     const QString broker = QStringLiteral("127.0.0.1:%1").arg(port);
-    QCOMPARE(on.frame->MqttPaneText(), QStringLiteral("MQTT: connecting to ") + broker);
+    QCOMPARE(on.frame->MqttPaneText(), QStringLiteral("MQTT: connecting"));
     QVERIFY(QTest::qWaitFor(
         [&]() { return on.frame->Mqtt()->Client().State() == EMqttState::WaitingToReconnect; },
         10000));
-    QCOMPARE(on.frame->MqttPaneText(),
-             QStringLiteral("MQTT: no connection to %1, next try in 1 s").arg(broker));
-    bool tooltipSaysWhy = false;
-    for (QLabel* label : on.frame->statusBar()->findChildren<QLabel*>())
-        tooltipSaysWhy |=
-            label->toolTip().startsWith(QStringLiteral("MQTT: no broker at ") + broker);
-    QVERIFY(tooltipSaysWhy);
+    QCOMPARE(on.frame->MqttPaneText(), QStringLiteral("MQTT: no connection, next try in 1 s"));
+    // The broker and the fault are in the pane's tooltip.
+    const QString tip = on.frame->statusBar()->findChildren<QLabel*>().last()->toolTip();
+    QVERIFY2(
+        tip.startsWith(QStringLiteral("MQTT broker %1 (topics %2/...)\nMQTT: no broker at %1 (")
+                           .arg(broker, DefaultMqttTopicPrefix(QHostInfo::localHostName()))),
+        qPrintable(tip));
     // Readings wait for the broker; the pane counts them.
     Q_EMIT on.frame->Link().ReadingDecoded(5, {"21.5", "45", "8", "7", "9", "1013", "", ""});
     QCOMPARE(on.frame->MqttPaneText(),
-             QStringLiteral("MQTT: no connection to %1, next try in 1 s, 7 waiting").arg(broker));
+             QStringLiteral("MQTT: no connection, next try in 1 s, 7 waiting"));
 }
 
 QTEST_MAIN(tst_MqttPane)
