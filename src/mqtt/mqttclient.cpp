@@ -51,6 +51,10 @@ CMqttClient::CMqttClient(const SMqttOptions& options, IClock& clock, QObject* pa
 
 CMqttClient::~CMqttClient()
 {
+    // What the last events published goes out before the goodbye (no attempt runs while
+    // connected, so the handle is this thread's).
+    if (m_eState == EMqttState::Connected)
+        Pump();
     UnwatchSocket();
     mosquitto* mosq = nullptr;
     {
@@ -165,10 +169,20 @@ void CMqttClient::Publish(const SMqttMessage& message)
         }
         m_queue.push_back(message);
     }
-    if (m_eState == EMqttState::Connected)
-        Pump();
-    else if (!message.bRetain)
+    if (m_eState == EMqttState::Connected) {
+        // Sent once the caller (the link's reply handling) has returned: the bus goes first.
+        if (!std::exchange(m_bPumpPosted, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    m_bPumpPosted = false;
+                    if (m_eState == EMqttState::Connected)
+                        Pump();
+                },
+                Qt::QueuedConnection);
+    } else if (!message.bRetain) {
         Q_EMIT StatusChanged();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

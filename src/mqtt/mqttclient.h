@@ -145,6 +145,7 @@ private:
     QMap<QByteArray, SMqttMessage> m_retained;
     QSet<QByteArray> m_retainedPending;
     QSet<int> m_inflight;
+    bool m_bPumpPosted = false;
     bool m_bInPublish = false;
     int m_nDoneDuringPublish = -1;
     qint64 m_nDropped = 0;
