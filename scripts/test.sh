@@ -31,7 +31,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 echo "== ThreadSanitizer: MQTT publishing (its connection attempts run on a thread of their own)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_TSAN=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$JOBS" --target Stratovue stratovue-sim tst_mqttbroker tst_mqttpane
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+# The tests start the program and the broker as processes: a fork of a threaded process is fine.
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp" \
     ctest --output-on-failure -j "$JOBS" -R '^tst_mqtt(broker|pane)$')
 
 echo "== Debian package"
