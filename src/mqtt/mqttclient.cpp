@@ -300,9 +300,12 @@ void CMqttClient::AfterIo(int rc)
     if (rc != MOSQ_ERR_SUCCESS) {
         const int error = errno;
         const QString detail = LastLibraryError();
-        if (!m_options.strTlsCa.isEmpty() && !m_bConnackSeen &&
-            (rc == MOSQ_ERR_TLS || detail.contains(QLatin1String("SSL")) ||
-             (rc == MOSQ_ERR_ERRNO && error == EPROTO)))
+        // With TLS, a connection that was made and ended before the broker's answer ended in
+        // the handshake, however the library words it.
+        const bool unreachable =
+            rc == MOSQ_ERR_ERRNO && (error == ECONNREFUSED || error == EHOSTUNREACH ||
+                                     error == ENETUNREACH || error == ETIMEDOUT);
+        if (!m_options.strTlsCa.isEmpty() && !m_bConnackSeen && !unreachable)
             ConnectionFailed(EProblem::Tls, TlsText(detail));
         else if (!m_bConnackSeen)
             ConnectionFailed(
