@@ -27,5 +27,6 @@ for f in ./usr/bin/Stratovue \
     fi
 done
 dpkg-deb --field "$DEB" Depends | grep -q libqt6widgets6
+dpkg-deb --field "$DEB" Depends | grep -q libmosquitto1
 lintian --fail-on error "$DEB"
 echo "check-package: $DEB is complete and lintian finds no errors"

@@ -11,6 +11,7 @@ PACKAGES=(
     desktop-file-utils dpkg-dev lintian
     poppler-utils unzip fonts-liberation2
     locales clang libclang-rt-14-dev
+    libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 missing=()

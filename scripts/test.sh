@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Stratovue and runs every test: plain, once more under a
-# comma-decimal locale, and with AddressSanitizer and UndefinedBehaviorSanitizer; then checks the
-# Debian package and fuzzes every parser of outside input for a short, fixed time.
+# comma-decimal locale, and with AddressSanitizer and UndefinedBehaviorSanitizer (MQTT publishing
+# also under ThreadSanitizer); then checks the Debian package and fuzzes every parser of outside
+# input for a short, fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$JOBS")
+
+echo "== ThreadSanitizer: MQTT publishing (its connection attempts run on a thread of their own)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_TSAN=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$JOBS" --target Stratovue stratovue-sim tst_mqttbroker tst_mqttpane
+# The tests start the program and the broker as processes: a fork of a threaded process is fine.
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp" \
+    ctest --output-on-failure -j "$JOBS" -R '^tst_mqtt(broker|pane)$')
 
 echo "== Debian package"
 bash scripts/check-package.sh build

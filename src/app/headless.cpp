@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include "app/mqttstart.h"
 #include "app/stratovueapp.h"
 #include "base/userinterface.h"
 #include "link/instrlink.h"
@@ -7,6 +8,7 @@
 #include "link/qtserialport.h"
 #include "logging/headlesslogger.h"
 #include "monitor/displayinstr.h"
+#include "mqtt/mqttpublisher.h"
 #include "remote/remoteheadless.h"
 #include "remote/remotemonitor.h"
 
@@ -186,6 +188,15 @@ int RunHeadless(int argc, char* argv[])
     CQtSerialPort port;
     CInstrLink link(stratovue, ui, port);
     const std::unique_ptr<CRemoteMonitor> remote = StartHeadlessRemote(stratovue, link, ui);
+    const std::unique_ptr<CMqttPublisher> mqtt = StartMqtt(stratovue, link, ui);
+    if (mqtt) {
+        QObject::connect(&mqtt->Client(), &CMqttClient::Information, &app, [](const QString& text) {
+            std::fprintf(stderr, "[INFO] %s\n", OneLine(text).constData());
+        });
+        QObject::connect(&mqtt->Client(), &CMqttClient::Problem, &app, [](const QString& text) {
+            std::fprintf(stderr, "[WARNING] %s\n", OneLine(text).constData());
+        });
+    }
 
     const bool raw = parser.isSet(rawOption);
     if (!raw)

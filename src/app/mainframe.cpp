@@ -4,6 +4,7 @@
 #include "app/customizeplantdlg.h"
 #include "app/handbookdlg.h"
 #include "app/licensedlg.h"
+#include "app/mqttstart.h"
 #include "app/splashdlg.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
@@ -22,6 +23,7 @@
 #include "overview/alarmlistdlg.h"
 #include "overview/markerlayer.h"
 #include "overview/plantoverview.h"
+#include "mqtt/mqttpublisher.h"
 #include "registry/addnewinstrdlg.h"
 #include "registry/removeinstrdlg.h"
 #include "remote/remotemonitor.h"
@@ -106,6 +108,7 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
     ConnectLink();
     ConnectRemote();
     ConnectOverview(clock);
+    ConnectMqtt(clock);
 
     m_pView->ReloadPlantPicture(m_app.ProgramFolder());
     m_app.m_strLogFilePath = m_app.FilePath(QStringLiteral("LogInstr.ldn"));
@@ -118,6 +121,7 @@ CMainFrame::~CMainFrame()
 {
     // The link owns the instrument window models; their widgets follow them, so the link
     // goes first while the frame's bookkeeping is still intact.
+    m_pMqtt.reset();
     m_pLink->disconnect(this);
     m_pRemote.reset();
     m_pLink.reset();
@@ -283,6 +287,39 @@ void CMainFrame::CreateStatusBar()
 
     m_pViewStatusBar->setChecked(true);
     connect(m_pViewStatusBar, &QAction::toggled, bar, &QStatusBar::setVisible);
+}
+
+void CMainFrame::ConnectMqtt(IClock* clock)
+{
+    m_pMqtt = StartMqtt(m_app, *m_pLink, m_ui, clock);
+    if (!m_pMqtt)
+        return; // off: the status bar stays as it was
+    m_pMqttPane = new QLabel(statusBar());
+    m_pMqttPane->setFrameShape(QFrame::Panel);
+    m_pMqttPane->setFrameShadow(QFrame::Sunken);
+    m_pMqttPane->setContentsMargins(4, 0, 4, 0);
+    statusBar()->addPermanentWidget(m_pMqttPane);
+    CMqttClient& client = m_pMqtt->Client();
+    // The pane stays short beside the connection pane; the broker and the last fault are in its
+    // tooltip.
+    auto show = [this, &client]() {
+        m_pMqttPane->setText(client.StatusText());
+        m_pMqttPane->setToolTip(
+            QStringLiteral("MQTT broker %1 (topics %2/...)")
+                .arg(client.BrokerName(), m_pMqtt->Prefix()) +
+            (m_strMqttProblem.isEmpty() ? QString() : QLatin1Char('\n') + m_strMqttProblem));
+    };
+    connect(&client, &CMqttClient::StatusChanged, this, show);
+    connect(&client, &CMqttClient::Problem, this, [this, show](const QString& text) {
+        m_strMqttProblem = text;
+        show();
+    });
+    show();
+}
+
+QString CMainFrame::MqttPaneText() const
+{
+    return m_pMqttPane ? m_pMqttPane->text() : QString();
 }
 
 void CMainFrame::ConnectLink()

@@ -21,6 +21,7 @@ class CInstrSetupDlg;
 class CInstrLink;
 class CInstrWindowLayout;
 class CPlantOverview;
+class CMqttPublisher;
 class IClock;
 class CRemoteMonitor;
 class CRemoteWindows;
@@ -52,6 +53,9 @@ public:
 
     CInstrLink& Link() { return *m_pLink; }
     CRemoteMonitor& Remote() { return *m_pRemote; }
+    // MQTT publishing, when "Stratovue.ini" switches it on; its state shows in a status pane.
+    CMqttPublisher* Mqtt() const { return m_pMqtt.get(); }
+    QString MqttPaneText() const;
     CRemoteWindows* RemoteWindows() const { return m_pRemoteWindows; }
     CStratovueView* View() const { return m_pView; }
     CPlantOverview& Overview() { return *m_pOverview; }
@@ -99,6 +103,7 @@ private:
     void ConnectLink();
     void ConnectRemote();
     void ConnectOverview(IClock* clock);
+    void ConnectMqtt(IClock* clock);
     QAction* AddAction(int id, const QString& text, const QString& prompt = QString());
     void AddRecentFile(const QString& path);
     void RebuildRecentFilesMenu();
@@ -144,6 +149,9 @@ private:
     // A child made after the view, so the view and its markers go first.
     CPlantOverview* m_pOverview = nullptr;
     QPointer<CAlarmListDlg> m_pAlarmDlg;
+    std::unique_ptr<CMqttPublisher> m_pMqtt;
+    QLabel* m_pMqttPane = nullptr;
+    QString m_strMqttProblem;
     CRemoteWindows* m_pRemoteWindows = nullptr;
     CStratovueView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;

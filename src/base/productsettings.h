@@ -10,6 +10,7 @@ class CProductSettings
 public:
     // False when the file cannot be opened; the defaults then stay.
     bool Read(const QString& path);
+    bool IsMqttOn() const;
 
     QString m_strHandbook; // "HANDBOOK"
     int m_nServerPort = 0; // "SERVER_PORT="
@@ -25,6 +26,22 @@ public:
     // itself when its device comes back (1, the default) or stays closed until the next
     // Connect (0).
     bool m_bAutoReconnect = true;
+
+    // MQTT publishing; off while the host is empty. A bad value switches it off: the first
+    // one is kept, with its key, in m_strMqttError.
+    QString m_strMqttHost;         // "MQTT_HOST="
+    int m_nMqttPort = 0;           // "MQTT_PORT=", 0: 1883 (8883 with TLS)
+    QString m_strMqttTopic;        // "MQTT_TOPIC=", empty: stratovue/<host name>
+    QString m_strMqttClientId;     // "MQTT_CLIENT_ID="
+    QString m_strMqttUser;         // "MQTT_USER="
+    QString m_strMqttPasswordFile; // "MQTT_PASSWORD_FILE="
+    QString m_strMqttTlsCa;        // "MQTT_TLS_CA=", TLS when set
+    int m_nMqttQos = 0;            // "MQTT_QOS=", 0 or 1
+    bool m_bMqttDiscovery = false; // "MQTT_DISCOVERY=", 0 or 1
+    QString m_strMqttError;
+
+private:
+    void ReadMqttLine(const QString& line);
 };
 
 inline constexpr const char* PRODUCT_INI = "Stratovue.ini";
