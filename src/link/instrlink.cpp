@@ -36,23 +36,24 @@ CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port
                        QObject* parent)
     : QObject(parent), m_app(app), m_ui(ui), m_port(port),
       m_pOwnClock(clock ? nullptr : std::make_unique<CSystemClock>()),
-      m_clock(clock ? *clock : *m_pOwnClock), m_pSendTimer(m_clock.CreateTimer()),
-      m_pReplyTimer(m_clock.CreateTimer()), m_pPauseTimer(m_clock.CreateTimer())
+      m_clock(clock ? *clock : *m_pOwnClock), m_transport(port, m_clock, m_trace, app.m_connConfig)
 {
     qRegisterMetaType<CDisplayInstr*>();
     m_trace.SetPath(TracePath());
-    m_pReplyTimer->SetSingleShot(true);
-    m_pPauseTimer->SetSingleShot(true);
-    connect(m_pSendTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnSendTick);
-    connect(m_pReplyTimer.get(), &ITimer::Timeout, this, &CInstrLink::OnReplyTimeout);
-    connect(m_pPauseTimer.get(), &ITimer::Timeout, this, &CInstrLink::Finish);
-    connect(&m_port, &ISerialPort::ReadyRead, this, &CInstrLink::OnPortReadyRead);
-    connect(&m_port, &ISerialPort::Lost, this, &CInstrLink::OnPortLost);
+    m_transport.SetRetryPolicy([this](const CCommand& command) {
+        return m_phase == LinkPhase::Scanning ? 0 : RetriesFor(command);
+    });
+    connect(&m_transport, &CLinkTransport::QueueEmpty, this, &CInstrLink::OnQueueEmpty);
+    connect(&m_transport, &CLinkTransport::CommandSent, this, &CInstrLink::OnCommandSent);
+    connect(&m_transport, &CLinkTransport::ReplyReceived, this, &CInstrLink::OnReply);
+    connect(&m_transport, &CLinkTransport::GaveUp, this, &CInstrLink::OnGaveUp);
+    connect(&m_transport, &CLinkTransport::BufferFull, this, &CInstrLink::OnBufferFull);
+    connect(&m_transport, &CLinkTransport::PortLost, this, &CInstrLink::OnPortLost);
 }
 
 CInstrLink::~CInstrLink()
 {
-    StopTimers();
+    m_transport.StopTimers();
     // The records outlive the link in the application object: they must not keep pointers
     // to the window models that die with it.
     DestroyWindows();
@@ -68,147 +69,33 @@ QString CInstrLink::TracePath() const
     return m_app.FilePath(QLatin1String(TRACE_FILE));
 }
 
-int CInstrLink::ReplyTimeoutFor(const CCommand& command) const
-{
-    return command.GetTimeout() * BaudTimeoutFactor(m_app.m_connConfig.m_nComBaudRate);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Queue and timers
 
 void CInstrLink::AddCommand(int address, int kind, const QString& p1, const QString& p2)
 {
-    m_nRetries = 0;
-    std::unique_ptr<CCommand> command = CCommand::Create(address, kind, p1, p2);
-    if (!command) {
+    if (!m_transport.AddCommand(address, kind, p1, p2))
         m_ui.Message(QStringLiteral("Syntax message incorrect"), MsgIcon::Exclamation);
-        return;
-    }
-    m_queue.push_front(std::move(command));
-}
-
-QList<QPair<int, int>> CInstrLink::QueuedCommands() const
-{
-    QList<QPair<int, int>> commands;
-    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
-        commands.append(qMakePair((*it)->GetKind(), (*it)->GetAddress()));
-    return commands;
-}
-
-void CInstrLink::ClearQueue()
-{
-    m_queue.clear();
-    if (m_pCurrent && m_pCurrent != m_pDetached.get())
-        m_pCurrent = nullptr;
-}
-
-void CInstrLink::DropCurrent()
-{
-    if (!m_pCurrent)
-        return;
-    if (m_pCurrent == m_pDetached.get()) {
-        m_pDetached.reset();
-    } else {
-        auto it = std::find_if(m_queue.begin(), m_queue.end(),
-                               [this](const auto& c) { return c.get() == m_pCurrent; });
-        if (it != m_queue.end())
-            m_queue.erase(it);
-    }
-    m_pCurrent = nullptr;
-}
-
-void CInstrLink::StartSendTimer(int periodMs)
-{
-    m_nSendPeriod = periodMs;
-    m_pSendTimer->Start(periodMs);
 }
 
 void CInstrLink::RestartSendTimerForList()
 {
     const int n = m_app.m_aInstrStatus.GetSize();
     if (n >= 1 && n <= 4)
-        StartSendTimer(1000 / n);
+        m_transport.StartTicking(1000 / n);
 }
 
-void CInstrLink::StopTimers()
+void CInstrLink::OnQueueEmpty()
 {
-    m_pSendTimer->Stop();
-    m_pReplyTimer->Stop();
-    m_pPauseTimer->Stop();
-}
-
-void CInstrLink::OnSendTick()
-{
-    if (!m_bMaySend)
-        return;
-    if (m_phase == LinkPhase::Scanning && m_queue.empty())
+    if (m_phase == LinkPhase::Scanning)
         EndOfScan();
-    if (m_queue.empty())
-        return;
-    CCommand* command = m_queue.back().get();
-    if (command->GetAddress() < 0) {
-        // Such a command could never be sent and would block everything behind it.
-        m_queue.pop_back();
-        return;
-    }
-    m_pCurrent = command;
-    if (m_app.m_connConfig.m_nConnMode != CONN_DIRECT)
-        return;
-    const QByteArray frame = command->GetFrame();
-    const int timeout = ReplyTimeoutFor(*command);
-    SendCommand(frame);
-    if (m_bPortLost)
-        return;
+}
+
+void CInstrLink::OnCommandSent(const QByteArray& frame)
+{
     SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
                                         m_app.m_connConfig.m_nComPort,
                                         HexToByte(QString::fromLatin1(frame.mid(1, 2)))));
-    m_pReplyTimer->Start(timeout);
-}
-
-void CInstrLink::SendCommand(const QByteArray& frame)
-{
-    m_trace.Sent(frame);
-    m_bMaySend = false;
-    m_port.Purge();
-    m_pending.clear();
-    m_lineBuffer.clear();
-    m_nLineNuls = 0;
-    m_lastLine.clear();
-    m_bLinePosted = false;
-    m_port.Write(frame);
-    m_bLineWanted = true;
-}
-
-void CInstrLink::ResetReception()
-{
-    m_bMaySend = false;
-    m_pReplyTimer->Stop();
-    m_bLineWanted = true;
-    m_lineBuffer.clear();
-    m_nLineNuls = 0;
-    m_port.Purge();
-    m_pending.clear();
-    m_lastLine.clear();
-    m_bLinePosted = false;
-    m_bLineCut = false;
-}
-
-void CInstrLink::OnReplyTimeout()
-{
-    ResetReception();
-    RetryOrGiveUp(true);
-}
-
-void CInstrLink::OnBadReply(const QString& what)
-{
-    if (m_pCurrent)
-        m_trace.Note(QString::asprintf(
-                         "Bad reply: Instr(%d) Command %s param %s : ", m_pCurrent->GetAddress(),
-                         qPrintable(GetCommandName(m_pCurrent->GetKind())),
-                         m_pCurrent->GetParam().toLatin1().constData()) +
-                     what);
-    ResetReception();
-    RetryOrGiveUp(false);
 }
 
 int CInstrLink::RetriesFor(const CCommand& command) const
@@ -221,34 +108,23 @@ int CInstrLink::RetriesFor(const CCommand& command) const
     return MAX_RETRIES;
 }
 
-// A time-out, or a reply that carries nothing usable: the command goes out again, up to its
-// retries, and is then given up; whatever it was part of goes on without it.
-void CInstrLink::RetryOrGiveUp(bool bTimeout)
+// The transport gave the command up after its retries: whatever it was part of goes on without
+// it.
+void CInstrLink::OnGaveUp(const CCommand* command, bool bTimeout)
 {
     const bool scanning = m_phase == LinkPhase::Scanning;
     QString message;
-    if (!scanning) {
-        if (m_pCurrent && m_nRetries < RetriesFor(*m_pCurrent)) {
-            ++m_nRetries;
-            m_bMaySend = true;
-            return;
-        }
-        m_nRetries = 0;
-        if (m_pCurrent)
-            message =
-                QString::asprintf("Instr(%d) Command %s param %s : %s", m_pCurrent->GetAddress(),
-                                  qPrintable(GetCommandName(m_pCurrent->GetKind())),
-                                  m_pCurrent->GetParam().toLatin1().constData(),
-                                  bTimeout ? "Timeout Expired" : "Bad Reply Received");
-    }
-    const int kind = m_pCurrent ? m_pCurrent->GetKind() : -1;
-    const int address = m_pCurrent ? m_pCurrent->GetAddress() : -1;
+    if (!scanning && command)
+        message = QString::asprintf("Instr(%d) Command %s param %s : %s", command->GetAddress(),
+                                    qPrintable(GetCommandName(command->GetKind())),
+                                    command->GetParam().toLatin1().constData(),
+                                    bTimeout ? "Timeout Expired" : "Bad Reply Received");
+    const int kind = command ? command->GetKind() : -1;
+    const int address = command ? command->GetAddress() : -1;
     if (!scanning && m_phase == LinkPhase::ReadingParameters && IsSettingKind(kind)) {
-        AbandonSettings();
+        AbandonSettings(*command);
         return;
     }
-    DropCurrent();
-    m_bMaySend = true;
     if (bTimeout)
         m_trace.Timeout(message);
     if (kind == READ_CH) {
@@ -300,17 +176,12 @@ void CInstrLink::AfterAbandon(int kind, int address, bool bSilent)
 QList<int> CInstrLink::TakeQueuedFor(int address, bool bCarriersToo)
 {
     QList<int> kinds;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        const CCommand* command = it->get();
-        const bool carrier = command->GetKind() == READ_CH || command->GetKind() == READ_CH_UM;
-        if (command == m_pCurrent || command->GetAddress() != address ||
-            (carrier && !bCarriersToo)) {
-            ++it;
-            continue;
-        }
+    const auto taken = m_transport.TakeQueued([address, bCarriersToo](const CCommand& command) {
+        const bool carrier = command.GetKind() == READ_CH || command.GetKind() == READ_CH_UM;
+        return command.GetAddress() == address && (bCarriersToo || !carrier);
+    });
+    for (const auto& command : taken)
         kinds.append(command->GetKind());
-        it = m_queue.erase(it);
-    }
     return kinds;
 }
 
@@ -360,31 +231,25 @@ void CInstrLink::EndSettingWrite()
     m_ui.SetWaitText(QString());
 }
 
-void CInstrLink::AbandonSettings()
+void CInstrLink::AbandonSettings(const CCommand& current)
 {
     // The instrument stopped answering in the middle of the setup dialog's settings: the
     // ones still queued would each wait through every retry. They are dropped together and
     // the user is told once which settings did not reach the instrument; the readings go on
     // and take the instrument offline if it stays silent.
-    const int address = m_pCurrent->GetAddress();
+    const int address = current.GetAddress();
     QStringList names;
     auto name = [](const CCommand& c) {
         if (c.GetKind() == SET_ALERT_LEVEL)
             return QStringLiteral("alert level %1").arg(c.GetParam());
         return GetCommandName(c.GetKind());
     };
-    names << name(*m_pCurrent);
-    DropCurrent();
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (IsSettingKind((*it)->GetKind())) {
-            names.insert(1, name(**it)); // the queue's head is sent last
-            it = m_queue.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    names << name(current);
+    const auto taken =
+        m_transport.TakeQueued([](const CCommand& c) { return IsSettingKind(c.GetKind()); });
+    for (const auto& command : taken)
+        names.insert(1, name(*command)); // the queue's head is sent last
     m_trace.Timeout(QStringLiteral("Instr(%1) settings abandoned").arg(address));
-    m_bMaySend = true;
     EndSettingWrite();
     m_ui.Message(QStringLiteral("ERROR: Instrument %1 did not answer. These settings did not "
                                 "reach it: %2.")
@@ -405,60 +270,6 @@ void CInstrLink::TakeOffline(int index)
                               .arg(record.m_strUserCode, record.m_strAddress));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Line collection
-
-void CInstrLink::OnPortReadyRead()
-{
-    m_pending += m_port.ReadAll();
-    CollectBytes();
-}
-
-void CInstrLink::CollectBytes()
-{
-    int used = 0;
-    while (m_bLineWanted && used < m_pending.size()) {
-        const char c = m_pending.at(used++);
-        // A NUL is never part of an answer (firmware string ends, line noise): it is dropped
-        // and the reply noted as bad in the trace.
-        if (c == '\0') {
-            ++m_nLineNuls;
-            continue;
-        }
-        m_lineBuffer += c;
-        if (m_lineBuffer.size() >= LINE_BUFFER_LIMIT) {
-            // The rest of the line, up to its line end, is thrown away with it: read as a line
-            // of its own it would pass for the next answer.
-            m_lineBuffer.clear();
-            m_bLineCut = true;
-            OnLineBufferFull();
-        }
-        if (c != '\r' && c != '\n')
-            continue;
-        if (m_lineBuffer.size() == 1 && !m_bLineCut) {
-            m_lineBuffer.clear();
-            m_lastLine.clear();
-            continue;
-        }
-        EndLineBufferFull();
-        m_lastLine = m_lineBuffer.trimmed();
-        m_nLastLineNuls = m_nLineNuls;
-        m_nLineNuls = 0;
-        m_lineBuffer.clear();
-        m_bLineWanted = false;
-        m_bLinePosted = true;
-        // The answer is in: a time-out firing before the handler runs must not count.
-        m_pReplyTimer->Stop();
-        QMetaObject::invokeMethod(this, &CInstrLink::OnSerialLine, Qt::QueuedConnection);
-    }
-    // What follows a line stays unread until the purge of the next send. Like the port's own
-    // input queue it holds so much and no more: a device that babbles while no line is
-    // wanted (a box open for hours) must not eat memory.
-    m_pending.remove(0, used);
-    if (m_pending.size() > PORT_QUEUE_SIZE)
-        m_pending.truncate(PORT_QUEUE_SIZE);
-}
-
 QString CInstrLink::InstrumentNote(int address) const
 {
     // The messages of the reading cycle say which instrument they are about.
@@ -468,45 +279,19 @@ QString CInstrLink::InstrumentNote(int address) const
     return QStringLiteral("\n\nInstrument: %1 (addr: %2)").arg(userCode, FormatAddress(address));
 }
 
-void CInstrLink::OnLineBufferFull()
+void CInstrLink::OnBufferFull()
 {
-    m_nOverflowBytes += LINE_BUFFER_LIMIT;
-    if (m_bBufferFull)
-        return;
-    // One report per episode: a device (or noise) sending without line ends fills the buffer
-    // again every 256 bytes until a line end comes, and a box per buffer would bury the user.
-    m_bBufferFull = true;
-    m_trace.Note(QStringLiteral("ERROR: Serial buffer full."));
     // Shown after the bytes at hand are sorted out, as the reader did it beside the
     // user-interface thread.
+    const CCommand* current = m_transport.CurrentCommand();
     const QString text = QStringLiteral("ERROR: Serial buffer full.") +
-                         (m_pCurrent ? InstrumentNote(m_pCurrent->GetAddress()) : QString());
+                         (current ? InstrumentNote(current->GetAddress()) : QString());
     QMetaObject::invokeMethod(
         this, [this, text]() { m_ui.Message(text, MsgIcon::None); }, Qt::QueuedConnection);
 }
 
-void CInstrLink::EndLineBufferFull()
-{
-    if (!m_bBufferFull)
-        return;
-    m_bBufferFull = false;
-    m_trace.Note(QStringLiteral("Serial buffer full: %1 bytes without a line end dropped")
-                     .arg(m_nOverflowBytes));
-    m_nOverflowBytes = 0;
-}
-
 void CInstrLink::OnPortLost(const QString& reason)
 {
-    if (m_bPortLost)
-        return;
-    m_bPortLost = true;
-    StopTimers();
-    ClearQueue();
-    m_pCurrent = nullptr;
-    m_pDetached.reset();
-    m_bMaySend = false;
-    m_bLineWanted = false;
-    m_bLinePosted = false;
     m_nParamReadAddress = -1;
     EndBringUp();
     Q_EMIT ConnectingWindowVisible(false);
@@ -532,36 +317,18 @@ void CInstrLink::OnPortLost(const QString& reason)
 // ---------------------------------------------------------------------------------------------
 // Reply handling
 
-void CInstrLink::OnSerialLine()
+void CInstrLink::OnReply(const CCommand& command, const QByteArray& raw)
 {
-    if (!m_bLinePosted)
-        return;
-    m_bLinePosted = false;
-    const bool cut = std::exchange(m_bLineCut, false);
-    const QByteArray raw = cut ? QByteArray() : m_lastLine;
-    if (!cut)
-        m_trace.Response(raw);
-    if (m_nLastLineNuls > 0)
-        m_trace.Note(QStringLiteral("Bad response: %1 NUL byte(s) dropped").arg(m_nLastLineNuls));
-    m_nLastLineNuls = 0;
-    if (!m_pCurrent)
-        return;
-    m_pReplyTimer->Stop();
-    if (cut) {
-        OnBadReply(QStringLiteral("reply of %1 characters or more").arg(LINE_BUFFER_LIMIT - 1));
-        return;
-    }
-    const SReply reply = DecodeReply(m_pCurrent->GetKind(), raw);
+    const SReply reply = DecodeReply(command.GetKind(), raw);
     if (reply.eType == ReplyType::Empty) {
         m_ui.Message(QStringLiteral("WARNING: Empty message received") +
-                         InstrumentNote(m_pCurrent->GetAddress()),
+                         InstrumentNote(command.GetAddress()),
                      MsgIcon::None);
         // Nothing else would wake the link up again: treat the line as no answer at all.
-        if (m_pCurrent)
-            OnReplyTimeout();
+        if (m_transport.CurrentCommand())
+            m_transport.TreatAsTimeout();
         return;
     }
-    const CCommand& command = *m_pCurrent;
     const int kind = command.GetKind();
 
     if (reply.eType == ReplyType::Refused) {
@@ -571,29 +338,29 @@ void CInstrLink::OnSerialLine()
                               qPrintable(FormatAddress(command.GetAddress())), kind,
                               command.GetParam().toLatin1().constData());
         if (kind == READ_CH) {
-            DropCurrent();
+            m_transport.DropCurrent();
             QueueNextReading();
         } else if (kind == GET_MODE_JPN) {
             const int index = m_app.m_aInstrStatus.FindByAddress(command.GetAddress());
             if (index < 0) {
-                DropCurrent();
+                m_transport.DropCurrent();
             } else {
                 CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
                 if (++record.m_nModeQueryFailures >= MAX_MODE_QUERIES) {
-                    DropCurrent();
+                    m_transport.DropCurrent();
                     record.m_nModeQueryFailures = 0;
                 }
                 m_app.m_aInstrStatus.SetAt(index, record);
             }
         } else {
             const int address = command.GetAddress();
-            DropCurrent();
+            m_transport.DropCurrent();
             AfterAbandon(kind, address, false);
             if (kind == SET_ALERT_STATUS)
                 EndSettingWrite();
             m_ui.Message(message, MsgIcon::None);
         }
-        Finish();
+        m_transport.Finish();
         return;
     }
     if (reply.eType == ReplyType::WrongStatus) {
@@ -603,7 +370,7 @@ void CInstrLink::OnSerialLine()
                 "WARNING : WRONG INSTR STATUS Received.\n\n(Command = %d ,param = %s)", kind,
                 command.GetParam().toLatin1().constData()) +
             InstrumentNote(address);
-        DropCurrent();
+        m_transport.DropCurrent();
         // Nothing else would queue the next reading: without this the cycle stops for good.
         // An instrument that answers every reading so is told of once, not every cycle.
         bool tell = true;
@@ -618,20 +385,21 @@ void CInstrLink::OnSerialLine()
         }
         if (tell)
             m_ui.Message(message, MsgIcon::None);
-        Finish();
+        m_transport.Finish();
         return;
     }
     if (!HasReplyShape(kind, raw)) {
         // Nothing in it can be stored or shown: as good as no answer.
-        OnBadReply(QStringLiteral("not the answer's shape"));
+        m_transport.RejectReply(QStringLiteral("not the answer's shape"));
         return;
     }
 
     switch (kind) {
     case PING:
         HandlePing(command);
-        Completion();
-        FinishAfterPause();
+        m_transport.DropCurrent();
+        // The instruments need half a second after answering a PING before the next frame.
+        m_transport.FinishAfterPause(PING_PAUSE_MS);
         return;
     case GET_INSTR_MODEL:
         HandleModel(command, reply.strText);
@@ -648,7 +416,7 @@ void CInstrLink::OnSerialLine()
     }
     case READ_CH:
         if (!HandleReadCh(command, reply)) {
-            Finish();
+            m_transport.Finish();
             return;
         }
         break;
@@ -682,15 +450,15 @@ void CInstrLink::OnSerialLine()
         break;
     case RESET_MAX_MIN_AVG:
         // Completed before the box so that a disconnect under it finds nothing half done.
-        Completion();
+        m_transport.DropCurrent();
         m_ui.Message(QStringLiteral("Reset Max-Min-Avg values successfully"), MsgIcon::Information);
-        Finish();
+        m_transport.Finish();
         return;
     default: // acknowledgements
         break;
     }
-    Completion();
-    Finish();
+    m_transport.DropCurrent();
+    m_transport.Finish();
 }
 
 void CInstrLink::QueueNextReading()
@@ -700,26 +468,6 @@ void CInstrLink::QueueNextReading()
         return;
     m_nPollPos = m_nPollPos < 0 || m_nPollPos >= n ? 0 : (m_nPollPos + 1) % n;
     AddCommand(m_app.m_aInstrStatus.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
-}
-
-void CInstrLink::Completion()
-{
-    DropCurrent();
-}
-
-void CInstrLink::Finish()
-{
-    m_lastLine.clear();
-    m_bLineWanted = true;
-    m_bMaySend = true;
-}
-
-void CInstrLink::FinishAfterPause()
-{
-    // The instruments need half a second after answering a PING before the next frame; the
-    // pause holds the bus, not the event loop.
-    m_lastLine.clear();
-    m_pPauseTimer->Start(PING_PAUSE_MS);
 }
 
 void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
@@ -734,13 +482,13 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
     if (m_phase == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the
         // commands behind it (SET_ALERT_STATUS last of all) still have to reach it.
-        Completion();
-        Finish();
+        m_transport.DropCurrent();
+        m_transport.Finish();
         return;
     }
     if (!AdvanceUnitPass())
-        Completion();
-    Finish();
+        m_transport.DropCurrent();
+    m_transport.Finish();
 }
 
 // On to the next instrument's unit; after the last, the reading cycle starts. True when the
@@ -754,7 +502,7 @@ bool CInstrLink::AdvanceUnitPass()
         return false;
     }
     m_ui.SetWaitText(QString());
-    ClearQueue();
+    m_transport.ClearQueue();
     m_nPollPos = 0;
     if (!list.IsEmpty())
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
@@ -796,8 +544,8 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     if (!found) {
         // Only the stale readings go: settings queued behind a reading for an address the
         // setup dialog has just changed must still reach the instrument.
-        DropCurrent();
-        std::erase_if(m_queue, [](const auto& c) { return c->GetKind() == READ_CH; });
+        m_transport.DropCurrent();
+        m_transport.TakeQueued([](const CCommand& c) { return c.GetKind() == READ_CH; });
         m_nPollPos = 0;
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;
@@ -1092,7 +840,7 @@ void CInstrLink::ConnectSerial()
 {
     Q_EMIT BusyChanged(true);
     m_trace.SetPath(TracePath());
-    StopTimers();
+    m_transport.StopTimers();
     m_phase = LinkPhase::Scanning;
     // Windows of an earlier run (a lost port leaves them up) go with their records.
     DestroyWindows();
@@ -1102,11 +850,8 @@ void CInstrLink::ConnectSerial()
     SetConnectedFlag(false);
 
     const CConnConfig& config = m_app.m_connConfig;
-    m_port.Close();
-    m_bPortLost = false;
-    m_bBufferFull = false;
-    m_nOverflowBytes = 0;
-    if (!m_port.Open(ComDevicePath(m_app.m_settings, config.m_nComPort), config.m_nComBaudRate)) {
+    if (!m_transport.Open(ComDevicePath(m_app.m_settings, config.m_nComPort),
+                          config.m_nComBaudRate)) {
         Q_EMIT ConnectingWindowVisible(false);
         Q_EMIT BusyChanged(false);
         m_ui.Message(
@@ -1116,11 +861,7 @@ void CInstrLink::ConnectSerial()
         return;
     }
 
-    ClearQueue();
-    m_pCurrent = nullptr;
-    m_pDetached.reset();
-    m_bLinePosted = false;
-    m_bLineCut = false;
+    m_transport.ForgetAll();
     m_nPollPos = 0;
     m_nParamReadAddress = -1;
     m_setWrongReadingTold.clear();
@@ -1138,20 +879,15 @@ void CInstrLink::ConnectSerial()
         for (int address = 0; address < ADDRESS_COUNT; ++address)
             AddCommand(address, PING);
     }
-    StartSendTimer(SEND_TICK_MS);
-    m_bMaySend = true;
+    m_transport.StartTicking(SEND_TICK_MS);
+    m_transport.AllowSending();
     Q_EMIT BusyChanged(false);
 }
 
 void CInstrLink::SkipScan()
 {
     Q_EMIT BusyChanged(true);
-    for (auto& command : m_queue)
-        if (command.get() == m_pCurrent)
-            m_pDetached = std::move(command);
-    m_queue.clear();
-    if (m_pCurrent && m_pCurrent != m_pDetached.get())
-        m_pCurrent = nullptr;
+    m_transport.SkipQueued();
     Q_EMIT BusyChanged(false);
 }
 
@@ -1263,7 +999,7 @@ void CInstrLink::StartUnitPass()
 
 void CInstrLink::StartParameterRead(int address)
 {
-    StartSendTimer(SEND_TICK_MS);
+    m_transport.StartTicking(SEND_TICK_MS);
     m_phase = LinkPhase::ReadingParameters;
     m_nParamReadAddress = address;
     m_ui.SetWaitText(QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
@@ -1325,21 +1061,13 @@ bool CInstrLink::Disconnect()
     if (config.m_nConnMode == CONN_DIRECT) {
         if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
             return false;
-        StopTimers();
+        m_transport.Shutdown();
         Q_EMIT ConnectingWindowVisible(false);
-        m_port.Purge();
-        m_port.Close();
-        m_bMaySend = false;
-        m_bLineWanted = false;
-        m_bLinePosted = false;
         SetConnectedFlag(false);
         if (config.m_bServerMode && m_hooks.fnStopServer)
             m_hooks.fnStopServer();
         ClearInstruments();
         Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
-        ClearQueue();
-        m_pCurrent = nullptr;
-        m_pDetached.reset();
         m_nParamReadAddress = -1;
         EndBringUp();
         return true;
@@ -1371,11 +1099,11 @@ bool CInstrLink::IsBeingAdded(int address) const
 {
     if (m_app.m_aInstrStatus.FindByAddress(address) >= 0 || m_setBringUp.contains(address))
         return true;
-    if (m_pCurrent && m_pCurrent->GetKind() == PING && m_pCurrent->GetAddress() == address)
-        return true;
-    return std::any_of(m_queue.begin(), m_queue.end(), [address](const auto& command) {
-        return command->GetKind() == PING && command->GetAddress() == address;
-    });
+    const auto isPing = [address](const CCommand& command) {
+        return command.GetKind() == PING && command.GetAddress() == address;
+    };
+    const CCommand* current = m_transport.CurrentCommand();
+    return (current && isPing(*current)) || m_transport.AnyQueued(isPing);
 }
 
 bool CInstrLink::AddInstrument(int address)
@@ -1405,14 +1133,10 @@ bool CInstrLink::AddInstrument(int address)
 void CInstrLink::ForgetRemoved(int address, int index)
 {
     QList<int> kinds = TakeQueuedFor(address, true);
-    if (m_pCurrent && m_pCurrent->GetAddress() == address) {
-        kinds.append(m_pCurrent->GetKind());
-        DropCurrent();
-        // No time-out for it, and a late answer of its must not pass for the next command's.
-        ResetReception();
-        m_bLineWanted = false;
-        m_nRetries = 0;
-        m_bMaySend = true;
+    const CCommand* current = m_transport.CurrentCommand();
+    if (current && current->GetAddress() == address) {
+        kinds.append(current->GetKind());
+        m_transport.CancelInFlight();
     }
     const bool carried = kinds.contains(READ_CH) || kinds.contains(READ_CH_UM);
     if (m_nPollPos > index || (m_nPollPos == index && carried))

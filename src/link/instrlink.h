@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "link/command.h"
 #include "link/linktrace.h"
+#include "link/linktransport.h"
 #include "link/windowplacement.h"
 #include "registry/instrstatus.h"
 #include "registry/netconfig.h"
@@ -34,24 +35,7 @@ enum class LinkPhase : int
 };
 
 inline constexpr int MAX_RETRIES = 10;
-// Slow lines get longer to answer: the reply time-out is multiplied by this.
-enum BaudTimeoutFactor : int
-{
-    TIMEOUT_FACTOR_NORMAL = 1,
-    TIMEOUT_FACTOR_1200_BAUD = 2,
-    TIMEOUT_FACTOR_300_BAUD = 4,
-};
-constexpr int BaudTimeoutFactor(int baudRate)
-{
-    return baudRate == 1200  ? TIMEOUT_FACTOR_1200_BAUD
-           : baudRate == 300 ? TIMEOUT_FACTOR_300_BAUD
-                             : TIMEOUT_FACTOR_NORMAL;
-}
-inline constexpr int LINE_BUFFER_LIMIT = 256;
-// Bytes the serial port holds in each direction.
-inline constexpr int PORT_QUEUE_SIZE = 2048;
 inline constexpr int MAX_MODE_QUERIES = 5;
-inline constexpr int SEND_TICK_MS = 200;
 inline constexpr int PING_PAUSE_MS = 500;
 
 // Status pane colours, 0xRRGGBB.
@@ -100,10 +84,10 @@ public:
     // incorrect"). Resets the retry count of the command in flight.
     void AddCommand(int address, int kind, const QString& p1 = QString(),
                     const QString& p2 = QString());
-    int QueueSize() const { return int(m_queue.size()); }
+    int QueueSize() const { return m_transport.QueueSize(); }
     // Kinds and addresses of the queued commands, tail (next to go) first.
-    QList<QPair<int, int>> QueuedCommands() const;
-    const CCommand* CurrentCommand() const { return m_pCurrent; }
+    QList<QPair<int, int>> QueuedCommands() const { return m_transport.QueuedCommands(); }
+    const CCommand* CurrentCommand() const { return m_transport.CurrentCommand(); }
 
     // --- connection (menu commands) ---
     void Connect();
@@ -140,9 +124,12 @@ public:
     // The TCP client sets it when the server accepts it.
     void SetConnected(bool connected);
     int PollPosition() const { return m_nPollPos; }
-    int SendTickInterval() const { return m_nSendPeriod; }
-    bool IsSendTimerActive() const { return m_pSendTimer->IsActive(); }
-    int ReplyTimeoutFor(const CCommand& command) const;
+    int SendTickInterval() const { return m_transport.TickInterval(); }
+    bool IsSendTimerActive() const { return m_transport.IsTicking(); }
+    int ReplyTimeoutFor(const CCommand& command) const
+    {
+        return m_transport.ReplyTimeoutFor(command);
+    }
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
     ISerialPort& Port() { return m_port; }
@@ -188,12 +175,13 @@ private:
     CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
                QObject* parent);
 
-    // Send tick, reply time-out and reply entry.
-    void OnSendTick();
-    void OnReplyTimeout();
-    void OnBadReply(const QString& what);
-    void ResetReception();
-    void RetryOrGiveUp(bool bTimeout);
+    // What the transport reports.
+    void OnQueueEmpty();
+    void OnCommandSent(const QByteArray& frame);
+    void OnReply(const CCommand& command, const QByteArray& raw);
+    void OnGaveUp(const CCommand* command, bool bTimeout);
+    void OnBufferFull();
+    void OnPortLost(const QString& reason);
     int RetriesFor(const CCommand& command) const;
     void AfterAbandon(int kind, int address, bool bSilent);
     void ReadingFailed(int address);
@@ -207,23 +195,9 @@ private:
     void ForgetRemoved(int address, int index);
     bool IsBeingAdded(int address) const;
     void PrefillFromNetConfig(CInstrStatus& record) const;
-    void SendCommand(const QByteArray& frame);
-    void OnPortReadyRead();
-    void OnPortLost(const QString& reason);
-    void CollectBytes();
-    void OnLineBufferFull();
     QString InstrumentNote(int address) const;
-    void EndLineBufferFull();
-    void OnSerialLine();
     void QueueNextReading();
-    void Completion();
-    void Finish();
-    void FinishAfterPause();
-    void DropCurrent();
-    void ClearQueue();
-    void StartSendTimer(int periodMs);
     void RestartSendTimerForList();
-    void StopTimers();
     QString CurrentDateTimeParam() const;
 
     // What a decoded reply (replydecoder.h) does to the records, by kind.
@@ -252,7 +226,7 @@ private:
     // The setup dialog's settings: their end, and their loss when the instrument goes silent.
     static bool IsSettingKind(int kind);
     void EndSettingWrite();
-    void AbandonSettings();
+    void AbandonSettings(const CCommand& current);
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
     CProgramState& m_app;
@@ -264,25 +238,10 @@ private:
     CLinkTrace m_trace;
     CAddressList m_addressList;
 
-    // Head at the front, tail (the command in flight) at the back.
-    std::deque<std::unique_ptr<CCommand>> m_queue;
-    CCommand* m_pCurrent = nullptr;
-    // The command in flight after the skip button took it out of the queue.
-    std::unique_ptr<CCommand> m_pDetached;
+    CLinkTransport m_transport;
     LinkPhase m_phase = LinkPhase::Polling;
-    bool m_bMaySend = false;
-    bool m_bLineWanted = false;
-    int m_nRetries = 0;
     int m_nPollPos = 0;
     bool m_bConnected = false;
-    bool m_bPortLost = false;
-    QByteArray m_lineBuffer;
-    QByteArray m_pending;
-    QByteArray m_lastLine;
-    bool m_bLinePosted = false;
-    // The line in collection ran over the buffer: the rest of it up to its line end is thrown
-    // away and the reply counts as a bad one.
-    bool m_bLineCut = false;
     // Bring-up: instruments whose bring-up runs, and those whose user-code answer is still to
     // come; the scan's bring-up lasts until the end of its unit pass.
     QSet<int> m_setBringUp;
@@ -294,15 +253,5 @@ private:
     QSet<int> m_setWrongReadingTold;
     // NetConfig.ini as the scan read it.
     SNetConfigContent m_netConfig;
-    // NUL bytes dropped from the line being collected, and from the last line.
-    int m_nLineNuls = 0;
-    int m_nLastLineNuls = 0;
-    // A buffer-full episode: from the first overflow to the next line end.
-    bool m_bBufferFull = false;
-    qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
-    std::unique_ptr<ITimer> m_pSendTimer;
-    std::unique_ptr<ITimer> m_pReplyTimer;
-    std::unique_ptr<ITimer> m_pPauseTimer;
-    int m_nSendPeriod = SEND_TICK_MS;
 };
