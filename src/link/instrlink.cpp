@@ -36,19 +36,26 @@ CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port
                        QObject* parent)
     : QObject(parent), m_app(app), m_ui(ui), m_port(port),
       m_pOwnClock(clock ? nullptr : std::make_unique<CSystemClock>()),
-      m_clock(clock ? *clock : *m_pOwnClock), m_transport(port, m_clock, m_trace, app.m_connConfig)
+      m_clock(clock ? *clock : *m_pOwnClock), m_transport(port, m_clock, m_trace, app.m_connConfig),
+      m_session(app, ui, m_transport, m_trace, m_clock, *this)
 {
     qRegisterMetaType<CDisplayInstr*>();
     m_trace.SetPath(TracePath());
     m_transport.SetRetryPolicy([this](const CCommand& command) {
-        return m_phase == LinkPhase::Scanning ? 0 : RetriesFor(command);
+        return m_session.Phase() == LinkPhase::Scanning ? 0 : RetriesFor(command);
     });
-    connect(&m_transport, &CLinkTransport::QueueEmpty, this, &CInstrLink::OnQueueEmpty);
     connect(&m_transport, &CLinkTransport::CommandSent, this, &CInstrLink::OnCommandSent);
     connect(&m_transport, &CLinkTransport::ReplyReceived, this, &CInstrLink::OnReply);
     connect(&m_transport, &CLinkTransport::GaveUp, this, &CInstrLink::OnGaveUp);
     connect(&m_transport, &CLinkTransport::BufferFull, this, &CInstrLink::OnBufferFull);
     connect(&m_transport, &CLinkTransport::PortLost, this, &CInstrLink::OnPortLost);
+    connect(&m_session, &CConnectSession::ConnectingWindowVisible, this,
+            &CInstrLink::ConnectingWindowVisible);
+    connect(&m_session, &CConnectSession::BusyChanged, this, &CInstrLink::BusyChanged);
+    connect(&m_session, &CConnectSession::ScanFinished, this, &CInstrLink::ScanFinished);
+    connect(&m_session, &CConnectSession::BringUpFinished, this, &CInstrLink::BringUpFinished);
+    connect(&m_session, &CConnectSession::InstrumentWindowPlaced, this,
+            &CInstrLink::InstrumentWindowPlaced);
 }
 
 CInstrLink::~CInstrLink()
@@ -78,19 +85,6 @@ void CInstrLink::AddCommand(int address, int kind, const QString& p1, const QStr
         m_ui.Message(QStringLiteral("Syntax message incorrect"), MsgIcon::Exclamation);
 }
 
-void CInstrLink::RestartSendTimerForList()
-{
-    const int n = m_app.m_aInstrStatus.GetSize();
-    if (n >= 1 && n <= 4)
-        m_transport.StartTicking(1000 / n);
-}
-
-void CInstrLink::OnQueueEmpty()
-{
-    if (m_phase == LinkPhase::Scanning)
-        EndOfScan();
-}
-
 void CInstrLink::OnCommandSent(const QByteArray& frame)
 {
     SetConnectingText(QString::asprintf("Checking instrument on COM%d at address: %.3d",
@@ -112,7 +106,7 @@ int CInstrLink::RetriesFor(const CCommand& command) const
 // it.
 void CInstrLink::OnGaveUp(const CCommand* command, bool bTimeout)
 {
-    const bool scanning = m_phase == LinkPhase::Scanning;
+    const bool scanning = m_session.Phase() == LinkPhase::Scanning;
     QString message;
     if (!scanning && command)
         message = QString::asprintf("Instr(%d) Command %s param %s : %s", command->GetAddress(),
@@ -121,7 +115,7 @@ void CInstrLink::OnGaveUp(const CCommand* command, bool bTimeout)
                                     bTimeout ? "Timeout Expired" : "Bad Reply Received");
     const int kind = command ? command->GetKind() : -1;
     const int address = command ? command->GetAddress() : -1;
-    if (!scanning && m_phase == LinkPhase::ReadingParameters && IsSettingKind(kind)) {
+    if (!scanning && m_session.Phase() == LinkPhase::ReadingParameters && IsSettingKind(kind)) {
         AbandonSettings(*command);
         return;
     }
@@ -136,7 +130,7 @@ void CInstrLink::OnGaveUp(const CCommand* command, bool bTimeout)
         return;
     // An instrument that stops answering in its bring-up is taken offline at once, which
     // tells the user; the other failures are reported by their message.
-    const bool silentBringUp = bTimeout && m_setBringUp.contains(address);
+    const bool silentBringUp = bTimeout && m_session.IsBringingUp(address);
     AfterAbandon(kind, address, bTimeout);
     if (!silentBringUp)
         m_ui.Message(message, MsgIcon::None);
@@ -151,7 +145,7 @@ void CInstrLink::ReadingFailed(int address)
     }
     // By address: the instrument that did not answer, wherever the list has moved it.
     TakeOffline(index);
-    m_nPollPos = index;
+    m_session.m_nPollPos = index;
     QueueNextReading();
 }
 
@@ -159,52 +153,30 @@ void CInstrLink::ReadingFailed(int address)
 // reply): the sequence it belongs to goes on without it.
 void CInstrLink::AfterAbandon(int kind, int address, bool bSilent)
 {
-    if (m_phase == LinkPhase::ReadingParameters && address == m_nParamReadAddress) {
+    if (m_session.Phase() == LinkPhase::ReadingParameters && address == m_nParamReadAddress) {
         EndParameterRead();
         return;
     }
-    if (bSilent && m_setBringUp.contains(address))
-        BringUpFailed(address);
+    if (bSilent && m_session.IsBringingUp(address))
+        m_session.BringUpFailed(address);
     if (kind == GET_USER_CODE)
-        UserCodeSettled(address);
-    else if (kind == READ_CH_UM && m_phase != LinkPhase::ReadingParameters)
-        AdvanceUnitPass(); // the unit stays unknown; among the setup's settings it is one read
+        m_session.UserCodeSettled(address);
+    else if (kind == READ_CH_UM && m_session.Phase() != LinkPhase::ReadingParameters)
+        m_session
+            .AdvanceUnitPass(); // the unit stays unknown; among the setup's settings it is one read
 }
 
 // Takes the queued commands for the address out of the queue; the command in flight stays.
 // The reading and unit commands that carry the cycles on go too only when asked.
-QList<int> CInstrLink::TakeQueuedFor(int address, bool bCarriersToo)
-{
-    QList<int> kinds;
-    const auto taken = m_transport.TakeQueued([address, bCarriersToo](const CCommand& command) {
-        const bool carrier = command.GetKind() == READ_CH || command.GetKind() == READ_CH_UM;
-        return command.GetAddress() == address && (bCarriersToo || !carrier);
-    });
-    for (const auto& command : taken)
-        kinds.append(command->GetKind());
-    return kinds;
-}
-
-void CInstrLink::BringUpFailed(int address)
-{
-    // The rest of its bring-up would only time out one command after another.
-    m_setBringUp.remove(address);
-    TakeQueuedFor(address, false);
-    const int index = m_app.m_aInstrStatus.FindByAddress(address);
-    if (index >= 0)
-        TakeOffline(index);
-    UserCodeSettled(address);
-}
-
 void CInstrLink::EndParameterRead()
 {
     // Without all its parameters the setup dialog would show, and write back, values the
     // instrument never sent: the read ends here, and the failure was reported.
     const int address = std::exchange(m_nParamReadAddress, -1);
-    TakeQueuedFor(address, false);
-    m_phase = LinkPhase::Polling;
+    m_session.TakeQueuedFor(address, false);
+    m_session.SetPhase(LinkPhase::Polling);
     m_ui.SetWaitText(QString());
-    RestartSendTimerForList();
+    m_session.RestartTickForList();
 }
 
 bool CInstrLink::IsSettingKind(int kind)
@@ -227,7 +199,7 @@ bool CInstrLink::IsSettingKind(int kind)
 
 void CInstrLink::EndSettingWrite()
 {
-    m_phase = LinkPhase::Polling;
+    m_session.SetPhase(LinkPhase::Polling);
     m_ui.SetWaitText(QString());
 }
 
@@ -293,7 +265,7 @@ void CInstrLink::OnBufferFull()
 void CInstrLink::OnPortLost(const QString& reason)
 {
     m_nParamReadAddress = -1;
-    EndBringUp();
+    m_session.Stop();
     Q_EMIT ConnectingWindowVisible(false);
     for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
         CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
@@ -466,8 +438,9 @@ void CInstrLink::QueueNextReading()
     const int n = m_app.m_aInstrStatus.GetSize();
     if (n == 0)
         return;
-    m_nPollPos = m_nPollPos < 0 || m_nPollPos >= n ? 0 : (m_nPollPos + 1) % n;
-    AddCommand(m_app.m_aInstrStatus.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+    m_session.m_nPollPos =
+        m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n ? 0 : (m_session.m_nPollPos + 1) % n;
+    AddCommand(m_app.m_aInstrStatus.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
 }
 
 void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
@@ -479,44 +452,16 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
         if (record.m_pDisplayDlg)
             record.m_pDisplayDlg->m_nTempUnit = unit;
     }
-    if (m_phase == LinkPhase::ReadingParameters) {
+    if (m_session.Phase() == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the
         // commands behind it (SET_ALERT_STATUS last of all) still have to reach it.
         m_transport.DropCurrent();
         m_transport.Finish();
         return;
     }
-    if (!AdvanceUnitPass())
+    if (!m_session.AdvanceUnitPass())
         m_transport.DropCurrent();
     m_transport.Finish();
-}
-
-// On to the next instrument's unit; after the last, the reading cycle starts. True when the
-// pass is over (the queue was emptied).
-bool CInstrLink::AdvanceUnitPass()
-{
-    CInstrList& list = m_app.m_aInstrStatus;
-    ++m_nPollPos;
-    if (m_nPollPos < list.GetSize()) {
-        AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH_UM);
-        return false;
-    }
-    m_ui.SetWaitText(QString());
-    m_transport.ClearQueue();
-    m_nPollPos = 0;
-    if (!list.IsEmpty())
-        AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
-    RestartSendTimerForList();
-    EndBringUp();
-    return true;
-}
-
-void CInstrLink::EndBringUp()
-{
-    m_setBringUp.clear();
-    m_setAwaitingUserCode.clear();
-    if (std::exchange(m_bScanBringUp, false))
-        Q_EMIT BringUpFinished();
 }
 
 bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
@@ -526,32 +471,32 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     const int n = list.GetSize();
     if (n == 0)
         return true;
-    if (m_nPollPos < 0 || m_nPollPos >= n) {
-        m_nPollPos = 0;
+    if (m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n) {
+        m_session.m_nPollPos = 0;
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return true;
     }
-    Q_EMIT ReadingReceived(m_nPollPos, line);
+    Q_EMIT ReadingReceived(m_session.m_nPollPos, line);
 
     bool found = false;
     for (int tries = 0; tries < n; ++tries) {
-        if (list.GetAt(m_nPollPos).GetAddressValue() == command.GetAddress()) {
+        if (list.GetAt(m_session.m_nPollPos).GetAddressValue() == command.GetAddress()) {
             found = true;
             break;
         }
-        m_nPollPos = (m_nPollPos + 1) % n;
+        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % n;
     }
     if (!found) {
         // Only the stale readings go: settings queued behind a reading for an address the
         // setup dialog has just changed must still reach the instrument.
         m_transport.DropCurrent();
         m_transport.TakeQueued([](const CCommand& c) { return c.GetKind() == READ_CH; });
-        m_nPollPos = 0;
+        m_session.m_nPollPos = 0;
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;
     }
 
-    CInstrStatus record = list.GetAt(m_nPollPos);
+    CInstrStatus record = list.GetAt(m_session.m_nPollPos);
     if (!record.m_bOnline) {
         if (CDisplayInstr* window = record.m_pDisplayDlg) {
             const QString title = window->GetTitle();
@@ -560,7 +505,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
             window->EnableSetup(true);
         }
         record.m_bOnline = true;
-        list.SetAt(m_nPollPos, record);
+        list.SetAt(m_session.m_nPollPos, record);
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
@@ -577,8 +522,8 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     // Update() may have let other work run; the list is read again.
     const int size = list.GetSize();
     if (size > 0) {
-        m_nPollPos = (m_nPollPos + 1) % size;
-        AddCommand(list.GetAt(m_nPollPos).GetAddressValue(), READ_CH);
+        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % size;
+        AddCommand(list.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
     }
     return true;
 }
@@ -587,10 +532,10 @@ void CInstrLink::HandlePing(const CCommand& command)
 {
     CInstrStatus record;
     record.m_strAddress = FormatAddress(command.GetAddress());
-    PrefillFromNetConfig(record);
+    m_session.PrefillFromNetConfig(record);
     m_app.m_aInstrStatus.Add(record);
     SetConnectingText(m_strConnectingText + QStringLiteral("\nINSTRUMENT FOUND"));
-    if (m_phase == LinkPhase::Scanning && !m_bConnected) {
+    if (m_session.Phase() == LinkPhase::Scanning && !m_bConnected) {
         SetConnectedFlag(true);
         // The device behind the port name follows, for the user who has to find it.
         const int comPort = m_app.m_connConfig.m_nComPort;
@@ -600,14 +545,8 @@ void CInstrLink::HandlePing(const CCommand& command)
                 QStringLiteral(" (%1)").arg(ComDevicePath(m_app.m_settings, comPort)),
             PANE_GREEN, PANE_CYAN);
     }
-    if (m_phase == LinkPhase::AddingInstrument) {
-        const int address = command.GetAddress();
-        m_setBringUp.insert(address);
-        m_setAwaitingUserCode.insert(address);
-        for (int kind : {GET_INSTR_MODEL, GET_PRINT_TYPE, GET_SERIAL_NUM, GET_USER_CODE,
-                         GET_MODE_JPN, READ_CH_UM})
-            AddCommand(address, kind);
-    }
+    if (m_session.Phase() == LinkPhase::AddingInstrument)
+        m_session.StartAddedBringUp(command.GetAddress());
 }
 
 void CInstrLink::HandleModel(const CCommand& command, const QString& model)
@@ -648,29 +587,14 @@ void CInstrLink::HandleUserCode(const CCommand& command, const QString& userCode
     if (index < 0)
         return;
     CInstrStatus record = list.GetAt(index);
-    if (m_phase == LinkPhase::ReadingParameters)
+    if (m_session.Phase() == LinkPhase::ReadingParameters)
         return;
     record.m_strUserCode = userCode;
     list.SetAt(index, record);
-    if (m_setAwaitingUserCode.contains(command.GetAddress()))
-        UserCodeSettled(command.GetAddress());
+    if (m_session.IsAwaitingUserCode(command.GetAddress()))
+        m_session.UserCodeSettled(command.GetAddress());
     else
         BringUpWindow(index);
-}
-
-// The user-code answer of an instrument in bring-up has come, or will not come: it gets its
-// window with what is known of it. After the last one, the network check and the unit pass.
-void CInstrLink::UserCodeSettled(int address)
-{
-    if (!m_setAwaitingUserCode.remove(address))
-        return;
-    const int index = m_app.m_aInstrStatus.FindByAddress(address);
-    if (index >= 0)
-        BringUpWindow(index);
-    if (m_setAwaitingUserCode.isEmpty()) {
-        NetworkCheckAndSave();
-        StartUnitPass();
-    }
 }
 
 void CInstrLink::BringUpWindow(int index)
@@ -691,21 +615,6 @@ void CInstrLink::BringUpWindow(int index)
         AddCommand(record.GetAddressValue(), GET_ALERT_STATUS);
     }
     Q_EMIT InstrumentRowAdded(record.m_strAddress, record.m_strUserCode, record.m_strSerialNum);
-}
-
-void CInstrLink::PrefillFromNetConfig(CInstrStatus& record) const
-{
-    // What NetConfig.ini knows of the instrument stands until it tells its own identity, so
-    // one that never does keeps its line in the file instead of a "-1" in its place.
-    const qsizetype at = m_netConfig.aAddresses.indexOf(record.GetAddressValue());
-    if (at < 0)
-        return;
-    QString userCode;
-    QString serial;
-    if (ParseNetLine(m_netConfig.aLines.at(at), &userCode, &serial)) {
-        record.m_strUserCode = userCode;
-        record.m_strSerialNum = serial;
-    }
 }
 
 CDisplayInstr* CInstrLink::CreateWindowModel(const CInstrStatus& record)
@@ -779,7 +688,7 @@ void CInstrLink::HandleCalDate(const CCommand& command, const QString& calDate)
                 window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
         }
     }
-    RestartSendTimerForList();
+    m_session.RestartTickForList();
 }
 
 void CInstrLink::HandleModeJpn(const CCommand& command, int japanMode)
@@ -829,6 +738,23 @@ void CInstrLink::DestroyWindows()
     }
 }
 
+void CInstrLink::ClearRecords()
+{
+    DestroyWindows();
+    m_app.m_aInstrStatus.RemoveAll();
+}
+
+void CInstrLink::ResetReplyState()
+{
+    m_nParamReadAddress = -1;
+    m_setWrongReadingTold.clear();
+}
+
+void CInstrLink::SkipScan()
+{
+    m_session.SkipScan();
+}
+
 void CInstrLink::ClearInstruments()
 {
     DestroyWindows();
@@ -836,171 +762,10 @@ void CInstrLink::ClearInstruments()
     Q_EMIT InstrumentRowsCleared();
 }
 
-void CInstrLink::ConnectSerial()
-{
-    Q_EMIT BusyChanged(true);
-    m_trace.SetPath(TracePath());
-    m_transport.StopTimers();
-    m_phase = LinkPhase::Scanning;
-    // Windows of an earlier run (a lost port leaves them up) go with their records.
-    DestroyWindows();
-    m_app.m_aInstrStatus.RemoveAll();
-    SetConnectingText(QString());
-    Q_EMIT ConnectingWindowVisible(true);
-    SetConnectedFlag(false);
-
-    const CConnConfig& config = m_app.m_connConfig;
-    if (!m_transport.Open(ComDevicePath(m_app.m_settings, config.m_nComPort),
-                          config.m_nComBaudRate)) {
-        Q_EMIT ConnectingWindowVisible(false);
-        Q_EMIT BusyChanged(false);
-        m_ui.Message(
-            PortOpenErrorText(config.m_nComPort, ComDevicePath(m_app.m_settings, config.m_nComPort),
-                              config.m_nComBaudRate, m_port.OpenError(), m_port.ErrorText()),
-            MsgIcon::Error);
-        return;
-    }
-
-    m_transport.ForgetAll();
-    m_nPollPos = 0;
-    m_nParamReadAddress = -1;
-    m_setWrongReadingTold.clear();
-    EndBringUp();
-    m_bScanBringUp = true;
-    // Blank lines, addresses outside 0 to 255, lines that are no instrument lines and repeated
-    // addresses are not scanned; the network check tells the user about them.
-    m_netConfig = CNetConfig(m_app.ProgramFolder()).Read();
-    if (m_netConfig.bFound) {
-        m_trace.Note(QStringLiteral("NetConfig.ini found"));
-        for (int address : m_netConfig.aAddresses)
-            AddCommand(address, PING);
-    } else {
-        m_trace.Note(QStringLiteral("NetConfig.ini not found --> check all address"));
-        for (int address = 0; address < ADDRESS_COUNT; ++address)
-            AddCommand(address, PING);
-    }
-    m_transport.StartTicking(SEND_TICK_MS);
-    m_transport.AllowSending();
-    Q_EMIT BusyChanged(false);
-}
-
-void CInstrLink::SkipScan()
-{
-    Q_EMIT BusyChanged(true);
-    m_transport.SkipQueued();
-    Q_EMIT BusyChanged(false);
-}
-
-void CInstrLink::EndOfScan()
-{
-    Q_EMIT ConnectingWindowVisible(false);
-    m_phase = LinkPhase::Polling;
-    CInstrList& list = m_app.m_aInstrStatus;
-    if (!list.IsEmpty()) {
-        m_ui.SetWaitText(
-            QStringLiteral("Receiving parameters from all instrument.\r\nPlease wait..."));
-    } else {
-        m_ui.Message(QStringLiteral("No Instrument detected."), MsgIcon::Exclamation);
-        if (m_netConfig.nIgnored > 0)
-            m_ui.Message(QStringLiteral("WARNING: Lines of NetConfig.ini not used:\n%1")
-                             .arg(DescribeIgnoredLines(m_netConfig)),
-                         MsgIcon::Exclamation);
-        m_port.Close();
-        EndBringUp();
-    }
-    Q_EMIT ScanFinished(list.GetSize());
-    for (int i = 0; i < list.GetSize(); ++i) {
-        const int address = list.GetAt(i).GetAddressValue();
-        m_setBringUp.insert(address);
-        m_setAwaitingUserCode.insert(address);
-        AddCommand(address, GET_INSTR_MODEL);
-        AddCommand(address, GET_SERIAL_NUM);
-        AddCommand(address, GET_PRINT_TYPE);
-        AddCommand(address, GET_USER_CODE);
-        AddCommand(address, GET_MODE_JPN);
-        AddCommand(address, SET_DATE, QString(), CurrentDateTimeParam());
-    }
-}
-
-void CInstrLink::NetworkCheckAndSave()
-{
-    CInstrList& list = m_app.m_aInstrStatus;
-    CNetConfig netConfig(m_app.ProgramFolder());
-    bool save = true;
-    const SNetConfigContent content = netConfig.Read();
-    const QStringList& lines = content.aLines;
-    for (const QString& line : lines) {
-        bool matched = false;
-        for (int i = 0; i < list.GetSize() && !matched; ++i)
-            matched = NetLine(list.GetAt(i)) == line;
-        if (!matched)
-            save = m_ui.Ask(QStringLiteral("WARNING: different net configuration detected.\n"
-                                           "Instrument:\n%1not found.\nDo you want save new "
-                                           "configuration?")
-                                .arg(line),
-                            MsgIcon::Question);
-    }
-    // Told once a connection, and the file keeps those lines unless the user agrees. (An
-    // addition only appends its line: there is nothing to agree to.)
-    if (content.nIgnored > 0 && m_phase != LinkPhase::AddingInstrument) {
-        const bool agreed = m_ui.Ask(QStringLiteral("WARNING: different net configuration "
-                                                    "detected.\nLines of NetConfig.ini not "
-                                                    "used:\n%1\nDo you want save new "
-                                                    "configuration?")
-                                         .arg(DescribeIgnoredLines(content)),
-                                     MsgIcon::Question);
-        save = save && agreed;
-    }
-    if (list.GetSize() > lines.size() && !list.IsEmpty()) {
-        m_ui.Message(QStringLiteral("WARNING: different net configuration detected.\nNew "
-                                    "Instrument:\n%1found.")
-                         .arg(NetLine(list.GetAt(list.GetSize() - 1))),
-                     MsgIcon::Information);
-        m_ui.SetWaitText(
-            QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
-    }
-
-    // The questions above wait for the user; the list may have been emptied meanwhile.
-    if (list.IsEmpty())
-        return;
-    const QString unableToOpen = QStringLiteral("WARNING: Unable to open NetConfig.ini");
-    if (m_phase == LinkPhase::AddingInstrument) {
-        const CInstrStatus added = list.GetAt(list.GetSize() - 1);
-        if (!netConfig.Append(added))
-            m_ui.Message(unableToOpen, MsgIcon::Exclamation);
-        if (added.m_pDisplayDlg) {
-            const SWindowPlacement placement = AddedWindowPlacement();
-            Q_EMIT InstrumentWindowPlaced(added.m_pDisplayDlg, placement.ptOffset,
-                                          placement.bMinimized);
-        }
-        return;
-    }
-    if (save && !netConfig.Rewrite(list))
-        m_ui.Message(unableToOpen, MsgIcon::Exclamation);
-    int j = 0;
-    for (int i = 0; i < list.GetSize(); ++i) {
-        const CInstrStatus record = list.GetAt(i);
-        if (!record.m_pDisplayDlg)
-            continue;
-        const SWindowPlacement placement = WindowPlacement(j++);
-        Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
-                                      placement.bMinimized);
-    }
-}
-
-void CInstrLink::StartUnitPass()
-{
-    m_nPollPos = 0;
-    if (!m_app.m_aInstrStatus.IsEmpty())
-        AddCommand(m_app.m_aInstrStatus.GetAt(0).GetAddressValue(), READ_CH_UM);
-    else
-        EndBringUp();
-}
-
 void CInstrLink::StartParameterRead(int address)
 {
     m_transport.StartTicking(SEND_TICK_MS);
-    m_phase = LinkPhase::ReadingParameters;
+    m_session.SetPhase(LinkPhase::ReadingParameters);
     m_nParamReadAddress = address;
     m_ui.SetWaitText(QStringLiteral("Receiving parametr from instrument.\r\nPlease wait..."));
     QString model;
@@ -1035,7 +800,7 @@ void CInstrLink::Connect()
     m_trace.Start();
     const CConnConfig& config = m_app.m_connConfig;
     if (config.m_nConnMode == CONN_DIRECT) {
-        ConnectSerial();
+        m_session.StartScan();
         if (config.m_bServerMode) {
             Q_EMIT MainTitleChanged(QStringLiteral("Stratovue - SERVER -"));
             if (m_hooks.fnStartServer)
@@ -1069,7 +834,7 @@ bool CInstrLink::Disconnect()
         ClearInstruments();
         Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
         m_nParamReadAddress = -1;
-        EndBringUp();
+        m_session.Stop();
         return true;
     }
     if (config.m_nConnMode == CONN_CLIENT) {
@@ -1092,12 +857,12 @@ void CInstrLink::Autodetect()
         return;
     CNetConfig(m_app.ProgramFolder()).Remove();
     m_addressList.Rebuild();
-    ConnectSerial();
+    m_session.StartScan();
 }
 
 bool CInstrLink::IsBeingAdded(int address) const
 {
-    if (m_app.m_aInstrStatus.FindByAddress(address) >= 0 || m_setBringUp.contains(address))
+    if (m_app.m_aInstrStatus.FindByAddress(address) >= 0 || m_session.IsBringingUp(address))
         return true;
     const auto isPing = [address](const CCommand& command) {
         return command.GetKind() == PING && command.GetAddress() == address;
@@ -1108,7 +873,7 @@ bool CInstrLink::IsBeingAdded(int address) const
 
 bool CInstrLink::AddInstrument(int address)
 {
-    if (m_bScanBringUp) {
+    if (m_session.InScanBringUp()) {
         // A PING of its own would end the scan early and its answer mix with the bring-up.
         m_ui.Message(QStringLiteral("WARNING: The instruments are still being checked.\nPlease "
                                     "add the instrument when the check has finished."),
@@ -1122,7 +887,7 @@ bool CInstrLink::AddInstrument(int address)
             MsgIcon::Exclamation);
         return false;
     }
-    m_phase = LinkPhase::AddingInstrument;
+    m_session.SetPhase(LinkPhase::AddingInstrument);
     AddCommand(address, PING);
     return true;
 }
@@ -1132,25 +897,25 @@ bool CInstrLink::AddInstrument(int address)
 // its place.
 void CInstrLink::ForgetRemoved(int address, int index)
 {
-    QList<int> kinds = TakeQueuedFor(address, true);
+    QList<int> kinds = m_session.TakeQueuedFor(address, true);
     const CCommand* current = m_transport.CurrentCommand();
     if (current && current->GetAddress() == address) {
         kinds.append(current->GetKind());
         m_transport.CancelInFlight();
     }
     const bool carried = kinds.contains(READ_CH) || kinds.contains(READ_CH_UM);
-    if (m_nPollPos > index || (m_nPollPos == index && carried))
-        --m_nPollPos;
-    if (m_nPollPos >= m_app.m_aInstrStatus.GetSize())
-        m_nPollPos = 0;
-    m_setBringUp.remove(address);
+    if (m_session.m_nPollPos > index || (m_session.m_nPollPos == index && carried))
+        --m_session.m_nPollPos;
+    if (m_session.m_nPollPos >= m_app.m_aInstrStatus.GetSize())
+        m_session.m_nPollPos = 0;
+    m_session.ForgetBringUp(address);
     if (address == m_nParamReadAddress)
         EndParameterRead();
     if (kinds.contains(READ_CH))
         QueueNextReading();
     if (kinds.contains(READ_CH_UM))
-        AdvanceUnitPass();
-    UserCodeSettled(address);
+        m_session.AdvanceUnitPass();
+    m_session.UserCodeSettled(address);
 }
 
 bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "link/command.h"
+#include "link/connectsession.h"
 #include "link/linktrace.h"
 #include "link/linktransport.h"
 #include "link/windowplacement.h"
@@ -16,7 +17,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -25,14 +25,6 @@ class CProgramState;
 class ISerialPort;
 struct SReply;
 class IUserInterface;
-
-enum class LinkPhase : int
-{
-    Scanning = 0,
-    Polling = -1,
-    ReadingParameters = 1,
-    AddingInstrument = 2,
-};
 
 inline constexpr int MAX_RETRIES = 10;
 inline constexpr int MAX_MODE_QUERIES = 5;
@@ -63,7 +55,7 @@ struct SLinkHooks
 // from the serial port, reply handling, the bus scan and bring-up, and connect/disconnect.
 // Lives on the user-interface thread; the GUI, the tests and the headless mode all drive this
 // one engine and show what it reports through IUserInterface and the signals below.
-class CInstrLink : public QObject
+class CInstrLink : public QObject, private ISessionHost
 {
     Q_OBJECT
 
@@ -110,7 +102,7 @@ public:
     // the dialog may close.
     bool AddInstrument(int address);
     // False from Connect until the scan's bring-up and unit pass are over.
-    bool CanAddInstrument() const { return m_bConnected && !m_bScanBringUp; }
+    bool CanAddInstrument() const { return m_bConnected && !m_session.InScanBringUp(); }
     // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
     // selected) is refused. Asks for confirmation; true when removed (the dialog closes).
     bool RemoveInstrument(const QString& address, const QString& userCode, const QString& serial);
@@ -118,12 +110,13 @@ public:
     CAddressList& AddressList() { return m_addressList; }
 
     // --- state ---
-    LinkPhase GetPhase() const { return m_phase; }
-    void SetPhase(LinkPhase phase) { m_phase = phase; }
+    LinkPhase GetPhase() const { return m_session.Phase(); }
+    void SetPhase(LinkPhase phase) { m_session.SetPhase(phase); }
+    SessionState GetSessionState() const { return m_session.State(); }
     bool IsConnected() const { return m_bConnected; }
     // The TCP client sets it when the server accepts it.
     void SetConnected(bool connected);
-    int PollPosition() const { return m_nPollPos; }
+    int PollPosition() const { return m_session.m_nPollPos; }
     int SendTickInterval() const { return m_transport.TickInterval(); }
     bool IsSendTimerActive() const { return m_transport.IsTicking(); }
     int ReplyTimeoutFor(const CCommand& command) const
@@ -176,7 +169,6 @@ private:
                QObject* parent);
 
     // What the transport reports.
-    void OnQueueEmpty();
     void OnCommandSent(const QByteArray& frame);
     void OnReply(const CCommand& command, const QByteArray& raw);
     void OnGaveUp(const CCommand* command, bool bTimeout);
@@ -185,19 +177,11 @@ private:
     int RetriesFor(const CCommand& command) const;
     void AfterAbandon(int kind, int address, bool bSilent);
     void ReadingFailed(int address);
-    QList<int> TakeQueuedFor(int address, bool bCarriersToo);
-    void BringUpFailed(int address);
-    void UserCodeSettled(int address);
-    void BringUpWindow(int index);
-    bool AdvanceUnitPass();
-    void EndBringUp();
     void EndParameterRead();
     void ForgetRemoved(int address, int index);
     bool IsBeingAdded(int address) const;
-    void PrefillFromNetConfig(CInstrStatus& record) const;
     QString InstrumentNote(int address) const;
     void QueueNextReading();
-    void RestartSendTimerForList();
     QString CurrentDateTimeParam() const;
 
     // What a decoded reply (replydecoder.h) does to the records, by kind.
@@ -212,17 +196,18 @@ private:
     void HandleCalDate(const CCommand& cmd, const QString& calDate);
     void HandleModeJpn(const CCommand& cmd, int japanMode);
 
-    // Scan and bring-up.
-    void EndOfScan();
-    void NetworkCheckAndSave();
-    void StartUnitPass();
+    // What the connect session asks of the records and windows.
+    void ClearRecords() override;
+    void BringUpWindow(int index) override;
+    void TakeOffline(int index) override;
+    void SetConnectingText(const QString& text) override;
+    void SetConnectedFlag(bool connected) override;
+    void ResetReplyState() override;
+
     // The window model of a record (its widget is the GUI's business), made on first use.
     CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
     void DestroyWindows();
     void ClearInstruments();
-    void SetConnectingText(const QString& text);
-    void SetConnectedFlag(bool connected);
-    void TakeOffline(int index);
     // The setup dialog's settings: their end, and their loss when the instrument goes silent.
     static bool IsSettingKind(int kind);
     void EndSettingWrite();
@@ -239,19 +224,11 @@ private:
     CAddressList m_addressList;
 
     CLinkTransport m_transport;
-    LinkPhase m_phase = LinkPhase::Polling;
-    int m_nPollPos = 0;
+    CConnectSession m_session;
     bool m_bConnected = false;
-    // Bring-up: instruments whose bring-up runs, and those whose user-code answer is still to
-    // come; the scan's bring-up lasts until the end of its unit pass.
-    QSet<int> m_setBringUp;
-    QSet<int> m_setAwaitingUserCode;
-    bool m_bScanBringUp = false;
     // The instrument whose parameters are being read for the setup dialog, -1 for none.
     int m_nParamReadAddress = -1;
     // Instruments told of a wrong status to their reading, until they send a good one.
     QSet<int> m_setWrongReadingTold;
-    // NetConfig.ini as the scan read it.
-    SNetConfigContent m_netConfig;
     QString m_strConnectingText;
 };

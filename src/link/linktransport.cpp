@@ -273,6 +273,11 @@ bool CLinkTransport::Open(const QString& device, int baudRate)
     return m_port.Open(device, baudRate);
 }
 
+void CLinkTransport::ClosePort()
+{
+    m_port.Close();
+}
+
 void CLinkTransport::Shutdown()
 {
     StopTimers();

@@ -111,6 +111,8 @@ public:
     // --- the port ---
     // Closes the port and opens it again, forgetting an earlier loss and buffer overflow.
     bool Open(const QString& device, int baudRate);
+    void ClosePort();
+    const ISerialPort& Port() const { return m_port; }
     // Stops the timers, closes the port and forgets every command.
     void Shutdown();
 
