@@ -51,10 +51,13 @@ struct SLinkHooks
     std::function<bool()> fnStopLogging;
 };
 
-// The instrument link: the command queue, the send tick and reply time-out, line collection
-// from the serial port, reply handling, the bus scan and bring-up, and connect/disconnect.
-// Lives on the user-interface thread; the GUI, the tests and the headless mode all drive this
-// one engine and show what it reports through IUserInterface and the signals below.
+// The instrument link as the rest of the program sees it. The bus (queue, ticks, time-outs,
+// retries, lines) is CLinkTransport; the scan, bring-up, network check and unit pass are
+// CConnectSession; this class decodes the replies and applies them to the records and window
+// models, reads and writes the setup dialog's parameters, adds and removes instruments, and
+// connects and disconnects (with the server and client hooks). Lives on the user-interface thread;
+// the GUI, the tests and the headless mode all drive this one engine and show what it reports
+// through IUserInterface and the signals below.
 class CInstrLink : public QObject, private ISessionHost
 {
     Q_OBJECT
