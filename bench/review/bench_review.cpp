@@ -37,8 +37,8 @@ public:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    bool Ask(const QString&, MsgIcon) override { return true; }
-    QString ChooseFile(const SFileChoice&) override { return m_strFile; }
+    void Ask(const QString&, MsgIcon, CYesNoAnswer answer) override { answer(true); }
+    void ChooseFile(const SFileChoice&, CFileAnswer answer) override { answer(m_strFile); }
     void SetWaitText(const QString&) override {}
     QString m_strFile;
 };

@@ -24,8 +24,8 @@ public:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    bool Ask(const QString&, MsgIcon) override { return true; }
-    QString ChooseFile(const SFileChoice&) override { return QString(); }
+    void Ask(const QString&, MsgIcon, CYesNoAnswer answer) override { answer(true); }
+    void ChooseFile(const SFileChoice&, CFileAnswer answer) override { answer(QString()); }
     void SetWaitText(const QString&) override {}
 };
 } // namespace

@@ -53,11 +53,11 @@ void CCustomizePlantDlg::OnLoadFromFile()
     choice.strDefaultName = QStringLiteral("Plant");
     choice.strDefaultExt = QStringLiteral("bmp");
     choice.strFilter = QStringLiteral("bmp files (*.bmp)");
-    const QString chosen = m_ui.ChooseFile(choice);
-    if (chosen.isEmpty())
-        return;
-    // The view keeps the old picture until Apply.
-    ReplacePlantBitmap(m_app.ProgramFolder(), chosen, m_ui);
+    m_ui.ChooseFile(choice, {this, [this](const QString& chosen) {
+                                 // The view keeps the old picture until Apply.
+                                 if (!chosen.isEmpty())
+                                     ReplacePlantBitmap(m_app.ProgramFolder(), chosen, m_ui);
+                             }});
 }
 
 void CCustomizePlantDlg::OnModifyCurrent()

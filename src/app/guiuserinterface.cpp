@@ -1,5 +1,6 @@
 #include "app/guiuserinterface.h"
 
+#include "base/messageboxicon.h"
 #include "link/waitgetstatusdlg.h"
 
 #include <QApplication>
@@ -8,23 +9,6 @@
 #include <QMessageBox>
 
 namespace {
-QMessageBox::Icon BoxIcon(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MsgIcon::Error:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 const QString kTitle = QStringLiteral("Stratovue");
 const char* const kRepeatsProperty = "svRepeats";
 } // namespace
@@ -33,6 +17,8 @@ CGuiUserInterface::CGuiUserInterface(QWidget* parent) : m_pParent(parent) {}
 
 CGuiUserInterface::~CGuiUserInterface()
 {
+    m_aWaiting.clear();
+    delete m_pQuestion.data();
     for (const QPointer<QMessageBox>& box : std::as_const(m_aBoxes))
         delete box.data();
     delete m_pWait.data();
@@ -59,10 +45,18 @@ QList<QMessageBox*> CGuiUserInterface::OpenMessageBoxes() const
     return boxes;
 }
 
+QWidget* CGuiUserInterface::BoxParent() const
+{
+    // A box under a modal dialog must belong to it, or the dialog would keep its button from
+    // being pressed.
+    QWidget* parent = QApplication::activeModalWidget();
+    return parent ? parent : m_pParent.data();
+}
+
 void CGuiUserInterface::Message(const QString& text, MsgIcon icon)
 {
     m_aBoxes.removeIf([](const QPointer<QMessageBox>& box) { return !box || !box->isVisible(); });
-    const QMessageBox::Icon boxIcon = BoxIcon(icon);
+    const QMessageBox::Icon boxIcon = MessageBoxIcon(icon);
     for (const QPointer<QMessageBox>& open : std::as_const(m_aBoxes)) {
         if (open->text() != text || open->icon() != boxIcon)
             continue;
@@ -73,41 +67,69 @@ void CGuiUserInterface::Message(const QString& text, MsgIcon icon)
         open->raise();
         return;
     }
-    // A box under a modal dialog must belong to it, or the dialog would keep its button from
-    // being pressed.
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = m_pParent;
-    auto* box = new QMessageBox(boxIcon, kTitle, text, QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(boxIcon, kTitle, text, QMessageBox::Ok, BoxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
     m_aBoxes.append(box);
 }
 
-bool CGuiUserInterface::Ask(const QString& text, MsgIcon icon)
+void CGuiUserInterface::Ask(const QString& text, MsgIcon icon, CYesNoAnswer answer)
 {
-    QMessageBox box(BoxIcon(icon), kTitle, text, QMessageBox::Yes | QMessageBox::No, m_pParent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    m_aWaiting.push_back([this, text, icon, answer = std::move(answer)]() -> QDialog* {
+        auto* box = new QMessageBox(MessageBoxIcon(icon), kTitle, text,
+                                    QMessageBox::Yes | QMessageBox::No, BoxParent());
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [answer](int result) { answer(result == QMessageBox::Yes); });
+        box->show();
+        return box;
+    });
+    ShowNextQuestion();
 }
 
-QString CGuiUserInterface::ChooseFile(const SFileChoice& choice)
+void CGuiUserInterface::ChooseFile(const SFileChoice& choice, CFileAnswer answer)
 {
-    QFileDialog dialog(m_pParent, choice.strCaption, choice.strFolder, choice.strFilter);
-    dialog.setAcceptMode(choice.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(choice.bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!choice.strDefaultExt.isEmpty())
-        dialog.setDefaultSuffix(choice.strDefaultExt);
-    if (!choice.strDefaultName.isEmpty()) {
-        QString name = choice.strDefaultName;
+    m_aWaiting.push_back([this, choice, answer = std::move(answer)]() -> QDialog* {
+        auto* dialog =
+            new QFileDialog(BoxParent(), choice.strCaption, choice.strFolder, choice.strFilter);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAcceptMode(choice.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(choice.bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!choice.strDefaultExt.isEmpty())
-            name += QLatin1Char('.') + choice.strDefaultExt;
-        dialog.selectFile(name);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+            dialog->setDefaultSuffix(choice.strDefaultExt);
+        if (!choice.strDefaultName.isEmpty()) {
+            QString name = choice.strDefaultName;
+            if (!choice.strDefaultExt.isEmpty())
+                name += QLatin1Char('.') + choice.strDefaultExt;
+            dialog->selectFile(name);
+        }
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+            const QStringList files = dialog->selectedFiles();
+            answer(result == QDialog::Accepted && !files.isEmpty() ? files.constFirst()
+                                                                   : QString());
+        });
+        dialog->show();
+        return dialog;
+    });
+    ShowNextQuestion();
+}
+
+void CGuiUserInterface::ShowNextQuestion()
+{
+    if (m_pQuestion || m_aWaiting.empty())
+        return;
+    const std::function<QDialog*()> open = std::move(m_aWaiting.front());
+    m_aWaiting.pop_front();
+    m_pQuestion = open();
+    // The next one opens once this one is answered (after its answer, which may raise more).
+    QObject::connect(m_pQuestion, &QDialog::finished, m_pQuestion, [this] {
+        m_pQuestion = nullptr;
+        ShowNextQuestion();
+    });
 }
 
 void CGuiUserInterface::SetWaitText(const QString& text)

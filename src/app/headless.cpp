@@ -86,14 +86,14 @@ public:
         std::fprintf(stderr, "%s\n", Tagged(text, icon).constData());
         std::fflush(stderr);
     }
-    bool Ask(const QString& text, MsgIcon icon) override
+    void Ask(const QString& text, MsgIcon icon, CYesNoAnswer answer) override
     {
         std::fprintf(stderr, "%s -> %s\n", Tagged(text, icon).constData(),
                      m_bAnswer ? "Yes" : "No");
         std::fflush(stderr);
-        return m_bAnswer;
+        answer(m_bAnswer);
     }
-    QString ChooseFile(const SFileChoice&) override { return QString(); }
+    void ChooseFile(const SFileChoice&, CFileAnswer answer) override { answer(QString()); }
     void SetWaitText(const QString& text) override
     {
         if (!text.isEmpty())

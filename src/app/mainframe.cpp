@@ -296,6 +296,8 @@ void CMainFrame::ConnectLink()
     connect(link, &CInstrLink::ConnectingWindowVisible, this,
             &CMainFrame::OnConnectingWindowVisible);
     connect(link, &CInstrLink::BusyChanged, this, &CMainFrame::OnBusyChanged);
+    // Autodetect starts the scan once its question is answered.
+    connect(link, &CInstrLink::BusyChanged, this, &CMainFrame::UpdateCommandStates);
     connect(link, &CInstrLink::InstrumentWindowCreated, this,
             &CMainFrame::OnInstrumentWindowCreated);
     connect(link, &CInstrLink::InstrumentWindowPlaced, this, &CMainFrame::OnInstrumentWindowPlaced);
@@ -309,7 +311,12 @@ void CMainFrame::ConnectRemote()
     m_pRemoteWindows = new CRemoteWindows(*m_pRemote, m_app, m_ui, this);
     SLinkHooks hooks;
     m_pRemote->FillHooks(hooks);
-    hooks.fnStopLogging = [this] { return !m_pLoggerDlg || m_pLoggerDlg->StopWithConfirmation(); };
+    hooks.fnStopLogging = [this](CYesNoAnswer stopped) {
+        if (m_pLoggerDlg)
+            m_pLoggerDlg->StopWithConfirmation(std::move(stopped));
+        else
+            stopped(true);
+    };
     m_pLink->SetHooks(hooks);
     connect(&m_pRemote->Client(), &CSocketClient::PlantPictureFetched, this,
             [this] { m_pView->ReloadPlantPicture(m_app.ProgramFolder()); });
@@ -371,17 +378,32 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (!m_ui.Ask(QStringLiteral("Confirm Exit?"), MsgIcon::None)) {
-        event->ignore();
+    if (m_bCloseConfirmed) {
+        event->accept();
         return;
     }
-    StopRecordings();
-    // A data logger that the user keeps running also keeps the program open.
-    if (!m_pLink->Disconnect()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    // The questions come one after the other while the window stays. The last answer closes
+    // it: at once when every answer came inside this call, else with a close of its own.
+    event->ignore();
+    m_pCloseEvent = event;
+    m_ui.Ask(QStringLiteral("Confirm Exit?"), MsgIcon::None,
+             {this, [this](bool yes) {
+                  if (!yes)
+                      return;
+                  StopRecordings([this] {
+                      // A data logger that the user keeps running also keeps the program open.
+                      m_pLink->Disconnect({this, [this](bool disconnected) {
+                                               if (!disconnected)
+                                                   return;
+                                               m_bCloseConfirmed = true;
+                                               if (m_pCloseEvent)
+                                                   m_pCloseEvent->accept();
+                                               else
+                                                   close();
+                                           }});
+                  });
+              }});
+    m_pCloseEvent = nullptr;
 }
 
 // --- File ---
@@ -394,9 +416,10 @@ void CMainFrame::OnFileOpen()
     choice.strDefaultExt = QStringLiteral("idn");
     choice.strFilter = QStringLiteral("Stratovue files (*.idn *.ldn);;Instrument Stratovue files "
                                       "(*.idn);;Logger Stratovue files (*.ldn)");
-    const QString path = m_ui.ChooseFile(choice);
-    if (!path.isEmpty())
-        OpenFile(path);
+    m_ui.ChooseFile(choice, {this, [this](const QString& path) {
+                                 if (!path.isEmpty())
+                                     OpenFile(path);
+                             }});
 }
 
 void CMainFrame::OpenFile(const QString& path)
@@ -471,15 +494,39 @@ void CMainFrame::ShowPlaceholder(const QString& what, const QString& instead)
     m_ui.Message(text, MsgIcon::Information);
 }
 
-void CMainFrame::StopRecordings()
+void CMainFrame::StopRecordings(std::function<void()> then)
 {
-    // Stopped as the window's toggle stops them: the user is asked whether to keep the data.
-    // The list is read again each time, since a question lets the link go on meanwhile.
+    // Stopped as the window's toggle stops them, one after the other: the user is asked
+    // whether to keep the data of each.
+    QList<int> addresses;
     for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
-        CDisplayInstr* window = m_app.m_aInstrStatus.GetAt(i).m_pDisplayDlg;
-        if (window && window->m_bRecording)
-            window->SetRecording(false);
+        const CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
+        if (record.m_pDisplayDlg && record.m_pDisplayDlg->m_bRecording)
+            addresses.append(record.GetAddressValue());
     }
+    StopNextRecording(addresses, std::move(then));
+}
+
+void CMainFrame::StopNextRecording(QList<int> addresses, std::function<void()> then)
+{
+    while (!addresses.isEmpty()) {
+        // The link goes on while a question is on screen: an instrument may be gone by now.
+        const int index = m_app.m_aInstrStatus.FindByAddress(addresses.takeFirst());
+        CDisplayInstr* window =
+            index < 0 ? nullptr : m_app.m_aInstrStatus.GetAt(index).m_pDisplayDlg;
+        if (!window || !window->m_bRecording)
+            continue;
+        // On to the next one when the questions are over, or when the instrument goes while
+        // they are on screen.
+        auto next = [this, addresses, then, once = std::make_shared<bool>(false)] {
+            if (!std::exchange(*once, true))
+                StopNextRecording(addresses, then);
+        };
+        connect(window, &QObject::destroyed, this, next);
+        window->SetRecording(false, next);
+        return;
+    }
+    then();
 }
 
 // --- Instrument ---
@@ -501,11 +548,14 @@ void CMainFrame::OnConnect()
 
 void CMainFrame::OnDisconnect()
 {
-    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
-        return;
-    StopRecordings();
-    m_pLink->Disconnect();
-    UpdateCommandStates();
+    m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information,
+             {this, [this](bool yes) {
+                  if (!yes)
+                      return;
+                  StopRecordings([this] {
+                      m_pLink->Disconnect({this, [this](bool) { UpdateCommandStates(); }});
+                  });
+              }});
 }
 
 void CMainFrame::OnAddInstr()
@@ -522,8 +572,9 @@ void CMainFrame::OnRemoveInstr()
     CInstrLink* link = m_pLink.get();
     CRemoveInstrDlg dlg(
         m_app.m_aInstrStatus,
-        [link](const QString& address, const QString& userCode, const QString& serial) {
-            return link->RemoveInstrument(address, userCode, serial);
+        [link](const QString& address, const QString& userCode, const QString& serial,
+               CYesNoAnswer removed) {
+            link->RemoveInstrument(address, userCode, serial, std::move(removed));
         },
         this);
     dlg.exec();

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CDisplayInstr;
@@ -97,7 +98,9 @@ private:
     // Connection Setup with a line saying why it opened; true when the settings were stored.
     bool RunConnectionSetup(const QString& intro);
     // Stops every running recording as its toggle would, asking whether to save the data.
-    void StopRecordings();
+    // Stops every recording, asking about each in turn, then runs `then`.
+    void StopRecordings(std::function<void()> then);
+    void StopNextRecording(QList<int> addresses, std::function<void()> then);
     // A file viewer, modal until the user closes it.
     template <class TViewer> void OpenViewer(const QString& path);
 
@@ -148,6 +151,10 @@ private:
     QHash<CDisplayInstr*, QPointer<QWidget>> m_instrumentWindows;
     QHash<CDisplayInstr*, QPoint> m_instrumentOrigins;
     bool m_bViewInitialised = false;
+    // Exit was confirmed and everything stopped: the next close goes through.
+    bool m_bCloseConfirmed = false;
+    // The close being handled, while its questions are asked.
+    QCloseEvent* m_pCloseEvent = nullptr;
     bool m_bBusyCursor = false;
     CGraphTimeFormat m_graphTimeFormat;
 };

@@ -1,7 +1,7 @@
 #include "config/instrsetup.h"
 
-#include "base/userinterface.h"
 #include "base/codec.h"
+#include "base/userinterface.h"
 #include "link/command.h"
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"
@@ -381,10 +381,12 @@ void CInstrSetup::NotePrintTypeChoice(int printType)
 
 void CInstrSetup::ResetMaxMinAvg()
 {
-    if (!m_ui.Ask(QStringLiteral("WARNING: Confirm clearing max-min-avg values ?"),
-                  MsgIcon::Question))
-        return;
-    m_link.AddCommand(m_rec.GetAddressValue(), RESET_MAX_MIN_AVG);
+    const int address = m_rec.GetAddressValue();
+    m_ui.Ask(QStringLiteral("WARNING: Confirm clearing max-min-avg values ?"), MsgIcon::Question,
+             {this, [this, address](bool yes) {
+                  if (yes)
+                      m_link.AddCommand(address, RESET_MAX_MIN_AVG);
+              }});
 }
 
 bool CInstrSetup::Apply(const SSetupValues& values, const QDateTime& pcNow)

@@ -1,33 +1,15 @@
 #include "installer/boxprompt.h"
 
+#include "base/messageboxicon.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
-
-QMessageBox::Icon BoxIcon(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::Information:
-        return QMessageBox::Information;
-    case MsgIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MsgIcon::Error:
-        return QMessageBox::Critical;
-    case MsgIcon::Question:
-        return QMessageBox::Question;
-    case MsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
-
 void CBoxPrompt::Message(const QString& text, MsgIcon icon, std::function<void()> done)
 {
-    auto* box = new QMessageBox(BoxIcon(icon), m_strCaption, text, QMessageBox::Ok, m_pParent);
+    auto* box =
+        new QMessageBox(MessageBoxIcon(icon), m_strCaption, text, QMessageBox::Ok, m_pParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [done = std::move(done)] { done(); });
     box->open();

@@ -233,53 +233,82 @@ void CConnectSession::PrefillFromNetConfig(CInstrStatus& record) const
 
 void CConnectSession::NetworkCheckAndSave()
 {
-    CInstrList& list = m_app.m_aInstrStatus;
-    CNetConfig netConfig(m_app.ProgramFolder());
-    bool save = true;
-    const SNetConfigContent content = netConfig.Read();
-    const QStringList& lines = content.aLines;
-    for (const QString& line : lines) {
+    // The list is complete here: the questions are raised on it as it stands, and the bus goes
+    // on while they are on screen. What the answers decide is done with the list as it is
+    // then, unless the connection ended meanwhile.
+    const CInstrList& list = m_app.m_aInstrStatus;
+    const SNetConfigContent content = CNetConfig(m_app.ProgramFolder()).Read();
+    const bool adding = m_ePhase == LinkPhase::AddingInstrument;
+    QList<SQuestion> questions;
+    for (const QString& line : content.aLines) {
         bool matched = false;
         for (int i = 0; i < list.GetSize() && !matched; ++i)
             matched = NetLine(list.GetAt(i)) == line;
         if (!matched)
-            save = m_ui.Ask(QStringLiteral("WARNING: different net configuration detected.\n"
-                                           "Instrument:\n%1not found.\nDo you want save new "
-                                           "configuration?")
-                                .arg(line),
-                            MsgIcon::Question);
+            questions.append({QStringLiteral("WARNING: different net configuration detected.\n"
+                                             "Instrument:\n%1not found.\nDo you want save new "
+                                             "configuration?")
+                                  .arg(line),
+                              MsgIcon::Question});
     }
+    // Answered last, and only this one must agree as well: the file keeps the lines it does
+    // not use unless the user says so.
+    const qsizetype lineQuestions = questions.size();
     // Told once a connection, and the file keeps those lines unless the user agrees. (An
     // addition only appends its line: there is nothing to agree to.)
-    if (content.nIgnored > 0 && m_ePhase != LinkPhase::AddingInstrument) {
-        const bool agreed = m_ui.Ask(QStringLiteral("WARNING: different net configuration "
-                                                    "detected.\nLines of NetConfig.ini not "
-                                                    "used:\n%1\nDo you want save new "
-                                                    "configuration?")
-                                         .arg(DescribeIgnoredLines(content)),
-                                     MsgIcon::Question);
-        save = save && agreed;
-    }
-    if (list.GetSize() > lines.size() && !list.IsEmpty()) {
+    if (content.nIgnored > 0 && !adding)
+        questions.append({QStringLiteral("WARNING: different net configuration "
+                                         "detected.\nLines of NetConfig.ini not "
+                                         "used:\n%1\nDo you want save new "
+                                         "configuration?")
+                              .arg(DescribeIgnoredLines(content)),
+                          MsgIcon::Question});
+    QString newInstrument;
+    if (list.GetSize() > content.aLines.size() && !list.IsEmpty())
+        newInstrument = NetLine(list.GetAt(list.GetSize() - 1));
+    const int added =
+        adding && !list.IsEmpty() ? list.GetAt(list.GetSize() - 1).GetAddressValue() : -1;
+    const int generation = m_host.ListGeneration();
+
+    AskInTurn(m_ui, questions, this,
+              [this, lineQuestions, newInstrument, adding, added,
+               generation](const QList<bool>& answers) {
+                  if (generation != m_host.ListGeneration())
+                      return;
+                  // As before: the last line's answer, and the one about unused lines.
+                  bool save = lineQuestions == 0 || answers.at(lineQuestions - 1);
+                  if (answers.size() > lineQuestions)
+                      save = save && answers.constLast();
+                  SaveNetConfig(save, newInstrument, adding, added);
+              });
+}
+
+void CConnectSession::SaveNetConfig(bool save, const QString& newInstrument, bool adding, int added)
+{
+    if (!newInstrument.isEmpty()) {
         m_ui.Message(QStringLiteral("WARNING: different net configuration detected.\nNew "
                                     "Instrument:\n%1found.")
-                         .arg(NetLine(list.GetAt(list.GetSize() - 1))),
+                         .arg(newInstrument),
                      MsgIcon::Information);
         m_ui.SetWaitText(
             QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
     }
-
-    // The questions above wait for the user; the list may have been emptied meanwhile.
+    const CInstrList& list = m_app.m_aInstrStatus;
     if (list.IsEmpty())
         return;
+    CNetConfig netConfig(m_app.ProgramFolder());
     const QString unableToOpen = QStringLiteral("WARNING: Unable to open NetConfig.ini");
-    if (m_ePhase == LinkPhase::AddingInstrument) {
-        const CInstrStatus added = list.GetAt(list.GetSize() - 1);
-        if (!netConfig.Append(added))
+    if (adding) {
+        // Removed again while the question was on screen: nothing to append.
+        const int index = list.FindByAddress(added);
+        if (index < 0)
+            return;
+        const CInstrStatus record = list.GetAt(index);
+        if (!netConfig.Append(record))
             m_ui.Message(unableToOpen, MsgIcon::Exclamation);
-        if (added.m_pDisplayDlg) {
+        if (record.m_pDisplayDlg) {
             const SWindowPlacement placement = AddedWindowPlacement();
-            Q_EMIT InstrumentWindowPlaced(added.m_pDisplayDlg, placement.ptOffset,
+            Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
                                           placement.bMinimized);
         }
         return;

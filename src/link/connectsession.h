@@ -48,6 +48,9 @@ public:
     virtual void SetConnectedFlag(bool connected) = 0;
     // A new scan: what the replies of the last run left behind is forgotten.
     virtual void ResetReplyState() = 0;
+    // Changes whenever the instrument list is thrown away (connect, disconnect), so an answer
+    // about an earlier list is dropped.
+    virtual int ListGeneration() const = 0;
 
 protected:
     ~ISessionHost() = default;
@@ -114,7 +117,10 @@ Q_SIGNALS:
 private:
     void Enter(SessionState state);
     void OnQueueEmpty();
+    // Compares the list with NetConfig.ini and asks about the differences; the answers save
+    // the file and place the windows (SaveNetConfig).
     void NetworkCheckAndSave();
+    void SaveNetConfig(bool save, const QString& newInstrument, bool adding, int added);
     QString CurrentDateTimeParam() const;
 
     CProgramState& m_app;

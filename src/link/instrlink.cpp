@@ -742,6 +742,7 @@ void CInstrLink::ClearRecords()
 {
     DestroyWindows();
     m_app.m_aInstrStatus.RemoveAll();
+    ++m_nListGeneration;
 }
 
 void CInstrLink::ResetReplyState()
@@ -757,8 +758,7 @@ void CInstrLink::SkipScan()
 
 void CInstrLink::ClearInstruments()
 {
-    DestroyWindows();
-    m_app.m_aInstrStatus.RemoveAll();
+    ClearRecords();
     Q_EMIT InstrumentRowsCleared();
 }
 
@@ -813,19 +813,33 @@ void CInstrLink::Connect()
     }
 }
 
-bool CInstrLink::DisconnectCommand()
+void CInstrLink::DisconnectCommand()
 {
-    if (!m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information))
-        return false;
-    return Disconnect();
+    m_ui.Ask(QStringLiteral("Confirm disconnection ?"), MsgIcon::Information,
+             {this, [this](bool yes) {
+                  if (yes)
+                      Disconnect();
+              }});
 }
 
-bool CInstrLink::Disconnect()
+void CInstrLink::Disconnect(CYesNoAnswer done)
+{
+    if (m_app.m_connConfig.m_nConnMode == CONN_DIRECT && m_hooks.fnStopLogging) {
+        m_hooks.fnStopLogging({this, [this, done](bool stopped) {
+                                   if (stopped)
+                                       DisconnectNow();
+                                   done(stopped);
+                               }});
+        return;
+    }
+    DisconnectNow();
+    done(true);
+}
+
+void CInstrLink::DisconnectNow()
 {
     const CConnConfig& config = m_app.m_connConfig;
     if (config.m_nConnMode == CONN_DIRECT) {
-        if (m_hooks.fnStopLogging && !m_hooks.fnStopLogging())
-            return false;
         m_transport.Shutdown();
         Q_EMIT ConnectingWindowVisible(false);
         SetConnectedFlag(false);
@@ -835,7 +849,7 @@ bool CInstrLink::Disconnect()
         Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_YELLOW, PANE_DARK_RED);
         m_nParamReadAddress = -1;
         m_session.Stop();
-        return true;
+        return;
     }
     if (config.m_nConnMode == CONN_CLIENT) {
         if (m_hooks.fnDisconnectClient)
@@ -843,21 +857,21 @@ bool CInstrLink::Disconnect()
         SetConnectedFlag(false);
         Q_EMIT ConnectionStatusChanged(QStringLiteral("Disconnected"), PANE_RED, PANE_CYAN);
         ClearInstruments();
-        return true;
     }
-    return true;
 }
 
 void CInstrLink::Autodetect()
 {
-    if (!m_ui.Ask(QStringLiteral("WARNING: Autodetect program will search all instrument "
-                                 "connected.\nThis program will required 2 minutes to search all "
-                                 "intruments.\nConfirm proceeds ?"),
-                  MsgIcon::Exclamation))
-        return;
-    CNetConfig(m_app.ProgramFolder()).Remove();
-    m_addressList.Rebuild();
-    m_session.StartScan();
+    m_ui.Ask(QStringLiteral("WARNING: Autodetect program will search all instrument "
+                            "connected.\nThis program will required 2 minutes to search all "
+                            "intruments.\nConfirm proceeds ?"),
+             MsgIcon::Exclamation, {this, [this](bool yes) {
+                                        if (!yes)
+                                            return;
+                                        CNetConfig(m_app.ProgramFolder()).Remove();
+                                        m_addressList.Rebuild();
+                                        m_session.StartScan();
+                                    }});
 }
 
 bool CInstrLink::IsBeingAdded(int address) const
@@ -918,19 +932,27 @@ void CInstrLink::ForgetRemoved(int address, int index)
     m_session.UserCodeSettled(address);
 }
 
-bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
-                                  const QString& serial)
+void CInstrLink::RemoveInstrument(const QString& address, const QString& userCode,
+                                  const QString& serial, CYesNoAnswer removed)
 {
     if (address.trimmed().isEmpty()) {
         m_ui.Message(QStringLiteral("Please select the instrument to remove."),
                      MsgIcon::Information);
-        return false;
+        removed(false);
+        return;
     }
-    if (!m_ui.Ask(QStringLiteral("Confirm removing instrument\n\nAddr: %1\nUser Code: %2\n"
-                                 "Serial.Num:%3")
-                      .arg(address, userCode, serial),
-                  MsgIcon::Information))
-        return false;
+    m_ui.Ask(QStringLiteral("Confirm removing instrument\n\nAddr: %1\nUser Code: %2\n"
+                            "Serial.Num:%3")
+                 .arg(address, userCode, serial),
+             MsgIcon::Information, {this, [this, address, removed](bool yes) {
+                                        if (yes)
+                                            RemoveConfirmed(address);
+                                        removed(yes);
+                                    }});
+}
+
+void CInstrLink::RemoveConfirmed(const QString& address)
+{
     CInstrList& list = m_app.m_aInstrStatus;
     for (int i = 0; i < list.GetSize(); ++i) {
         const CInstrStatus record = list.GetAt(i);
@@ -945,5 +967,4 @@ bool CInstrLink::RemoveInstrument(const QString& address, const QString& userCod
     const int value = LeadingInt(address);
     m_addressList.MarkFree(value);
     CNetConfig(m_app.ProgramFolder()).RemoveAddress(value);
-    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/userinterface.h"
 #include "link/command.h"
 #include "link/connectsession.h"
 #include "link/linktrace.h"
@@ -24,7 +25,6 @@ class CDisplayInstr;
 class CProgramState;
 class ISerialPort;
 struct SReply;
-class IUserInterface;
 
 inline constexpr int MAX_RETRIES = 10;
 inline constexpr int MAX_MODE_QUERIES = 5;
@@ -47,8 +47,8 @@ struct SLinkHooks
     std::function<void()> fnConnectClient;
     // Connection mode 1: send "CLIENT_CONN_CLOSE&&" and close the client socket.
     std::function<void()> fnDisconnectClient;
-    // Asks the data-logging window to stop; false when the user declines.
-    std::function<bool()> fnStopLogging;
+    // Asks the data-logging window to stop; `stopped` learns false when the user declines.
+    std::function<void(CYesNoAnswer stopped)> fnStopLogging;
 };
 
 // The instrument link as the rest of the program sees it. The bus (queue, ticks, time-outs,
@@ -86,10 +86,11 @@ public:
 
     // --- connection (menu commands) ---
     void Connect();
-    // The disconnect operation itself (no confirmation); false when the logger refused.
-    bool Disconnect();
+    // The disconnect operation itself (no confirmation). A data logger is asked to stop first;
+    // `done` learns whether the link was disconnected (false when the logger refused).
+    void Disconnect(CYesNoAnswer done = {});
     // The "Disconnect" menu command: asks "Confirm disconnection ?" first.
-    bool DisconnectCommand();
+    void DisconnectCommand();
     // "Instr. Autodetect": asks, forgets NetConfig.ini and scans all addresses.
     void Autodetect();
     void ConnectSerial();
@@ -107,8 +108,10 @@ public:
     // False from Connect until the scan's bring-up and unit pass are over.
     bool CanAddInstrument() const { return m_bConnected && !m_session.InScanBringUp(); }
     // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
-    // selected) is refused. Asks for confirmation; true when removed (the dialog closes).
-    bool RemoveInstrument(const QString& address, const QString& userCode, const QString& serial);
+    // selected) is refused. Asks for confirmation; `removed` learns whether the instrument was
+    // removed (the dialog closes).
+    void RemoveInstrument(const QString& address, const QString& userCode, const QString& serial,
+                          CYesNoAnswer removed = {});
     const CAddressList& AddressList() const { return m_addressList; }
     CAddressList& AddressList() { return m_addressList; }
 
@@ -206,11 +209,14 @@ private:
     void SetConnectingText(const QString& text) override;
     void SetConnectedFlag(bool connected) override;
     void ResetReplyState() override;
+    int ListGeneration() const override { return m_nListGeneration; }
 
     // The window model of a record (its widget is the GUI's business), made on first use.
     CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
     void DestroyWindows();
     void ClearInstruments();
+    void DisconnectNow();
+    void RemoveConfirmed(const QString& address);
     // The setup dialog's settings: their end, and their loss when the instrument goes silent.
     static bool IsSettingKind(int kind);
     void EndSettingWrite();
@@ -234,4 +240,6 @@ private:
     // Instruments told of a wrong status to their reading, until they send a good one.
     QSet<int> m_setWrongReadingTold;
     QString m_strConnectingText;
+    // Counts the instrument lists thrown away, so an answer about an earlier one is dropped.
+    int m_nListGeneration = 0;
 };

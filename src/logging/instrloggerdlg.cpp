@@ -29,11 +29,6 @@ QString Stamp(const QDateTime& time)
 
 } // namespace
 
-bool LoggerAsk(IUserInterface& ui, const QString& text, MsgIcon icon)
-{
-    return ui.Ask(text, icon);
-}
-
 CInstrLoggerDlg::CInstrLoggerDlg(CStratovueApp& app, IUserInterface& ui, QWidget* parent)
     : QDialog(parent), m_app(app), m_ui(ui)
 {
@@ -60,7 +55,7 @@ CInstrLoggerDlg::CInstrLoggerDlg(CStratovueApp& app, IUserInterface& ui, QWidget
     m_pClear = button(QStyle::SP_TrashIcon, QStringLiteral("Clear"));
     m_pSettings = button(QStyle::SP_FileDialogDetailedView, QStringLiteral("View Log settings"));
     connect(m_pStart, &QToolButton::clicked, this, &CInstrLoggerDlg::OnStart);
-    connect(m_pStop, &QToolButton::clicked, this, &CInstrLoggerDlg::StopWithConfirmation);
+    connect(m_pStop, &QToolButton::clicked, this, [this] { StopWithConfirmation({}); });
     connect(m_pClear, &QToolButton::clicked, this, &CInstrLoggerDlg::OnClear);
     connect(m_pSettings, &QToolButton::clicked, this, &CInstrLoggerDlg::OnSettings);
 
@@ -128,12 +123,14 @@ void CInstrLoggerDlg::EndRun()
     SetButtons();
 }
 
-bool CInstrLoggerDlg::StopWithConfirmation()
+void CInstrLoggerDlg::StopWithConfirmation(CYesNoAnswer stopped)
 {
-    if (!LoggerAsk(m_ui, QStringLiteral("WARNING: Confirm stop logging ?"), MsgIcon::Exclamation))
-        return false;
-    EndRun();
-    return true;
+    m_ui.Ask(QStringLiteral("WARNING: Confirm stop logging ?"), MsgIcon::Exclamation,
+             {this, [this, stopped](bool yes) {
+                  if (yes)
+                      EndRun();
+                  stopped(yes);
+              }});
 }
 
 void CInstrLoggerDlg::SetButtons()
@@ -192,11 +189,13 @@ void CInstrLoggerDlg::OnStart()
 
 void CInstrLoggerDlg::OnClear()
 {
-    if (!LoggerAsk(m_ui, QStringLiteral("WARNING: Confirm clearing all data logged ?"),
-                   MsgIcon::Exclamation))
-        return;
-    EmptyLogFile();
-    m_pModel->Clear();
+    m_ui.Ask(QStringLiteral("WARNING: Confirm clearing all data logged ?"), MsgIcon::Exclamation,
+             {this, [this](bool yes) {
+                  if (!yes)
+                      return;
+                  EmptyLogFile();
+                  m_pModel->Clear();
+              }});
 }
 
 void CInstrLoggerDlg::OnSettings()

@@ -14,9 +14,6 @@ class CStratovueApp;
 class QTableView;
 class QToolButton;
 
-// Every question of the logger's two windows goes through here.
-bool LoggerAsk(IUserInterface& ui, const QString& text, MsgIcon icon);
-
 // "Instrument Datalogging": the modeless logging window. Runs the sample timer (30 s) and the
 // title blink (1 s), appends each sample to the log file and shows it in the table. Closing
 // it ends the run at once.
@@ -30,8 +27,8 @@ public:
 
     // Empties the log file, builds the columns, starts a run with the "START LOGGING" row.
     void StartRun(const QDateTime& start, const QDateTime& stop, int nIntervalMinutes);
-    // "WARNING: Confirm stop logging ?": false on No; on Yes the run stops.
-    bool StopWithConfirmation();
+    // "WARNING: Confirm stop logging ?": on Yes the run stops; `stopped` learns the answer.
+    void StopWithConfirmation(CYesNoAnswer stopped);
 
     bool IsRunning() const { return m_run.IsRunning(); }
     const CLogRun& Run() const { return m_run; }

@@ -256,15 +256,18 @@ void CInstrLoggerSetupDlg::OnSelectionChanged(int index)
     m_nCurrent = index;
     if (!m_bAskedApplyAll) {
         m_bAskedApplyAll = true;
-        if (LoggerAsk(m_ui,
-                      QStringLiteral("Do you want to apply loggin setting to all "
-                                     "instrument ?"),
-                      MsgIcon::None)) {
-            for (int i = 0; i < m_list.GetSize(); ++i)
-                Store(i);
-            ApplyModelRules(m_list.GetAt(index));
-            return;
-        }
+        m_ui.Ask(QStringLiteral("Do you want to apply loggin setting to all instrument ?"),
+                 MsgIcon::None, {this, [this, previous, index](bool yes) {
+                                     if (!yes) {
+                                         Store(previous);
+                                         Load(index);
+                                         return;
+                                     }
+                                     for (int i = 0; i < m_list.GetSize(); ++i)
+                                         Store(i);
+                                     ApplyModelRules(m_list.GetAt(index));
+                                 }});
+        return;
     }
     Store(previous);
     Load(index);
@@ -279,15 +282,17 @@ void CInstrLoggerSetupDlg::OnBrowse()
     choice.strDefaultName = QStringLiteral("LogInstr");
     choice.strDefaultExt = QStringLiteral("ldn");
     choice.strFilter = QStringLiteral("Logger Stratovue files (*.ldn)");
-    const QString path = m_ui.ChooseFile(choice);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix() != QLatin1String("ldn")) {
-        m_ui.Message(QStringLiteral("ERROR: Bad File Extention"), MsgIcon::Error);
-        return;
-    }
-    m_strLogPath = path;
-    m_pFile->setText(path);
+    m_ui.ChooseFile(choice, {this, [this](const QString& path) {
+                                 if (path.isEmpty())
+                                     return;
+                                 if (QFileInfo(path).suffix() != QLatin1String("ldn")) {
+                                     m_ui.Message(QStringLiteral("ERROR: Bad File Extention"),
+                                                  MsgIcon::Error);
+                                     return;
+                                 }
+                                 m_strLogPath = path;
+                                 m_pFile->setText(path);
+                             }});
 }
 
 void CInstrLoggerSetupDlg::accept()
@@ -303,12 +308,20 @@ void CInstrLoggerSetupDlg::accept()
                      MsgIcon::Exclamation);
         return;
     }
-    if (QFileInfo::exists(m_pFile->text()) &&
-        !LoggerAsk(m_ui,
-                   QStringLiteral("File %1 already exist.\nDo you want overwrite it ?")
-                       .arg(m_pFile->text()),
-                   MsgIcon::Exclamation))
+    if (QFileInfo::exists(m_pFile->text())) {
+        m_ui.Ask(QStringLiteral("File %1 already exist.\nDo you want overwrite it ?")
+                     .arg(m_pFile->text()),
+                 MsgIcon::Exclamation, {this, [this](bool yes) {
+                                            if (yes)
+                                                AcceptTimes();
+                                        }});
         return;
+    }
+    AcceptTimes();
+}
+
+void CInstrLoggerSetupDlg::AcceptTimes()
+{
     if (GetStart() >= GetStop()) {
         m_ui.Message(QStringLiteral("ERROR: Start date-time > Stop date-time."), MsgIcon::Error);
         return;

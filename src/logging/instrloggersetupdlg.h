@@ -53,6 +53,8 @@ private:
     void Store(int index);
     void ApplyModelRules(const CInstrStatus& record);
     void OnSelectionChanged(int index);
+    // The last check of OK, after the question about overwriting the log file.
+    void AcceptTimes();
     void OnCheckClicked();
     void OnBrowse();
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -243,14 +242,8 @@ void CDisplayInstr::Update()
         EvaluateAlerts();
     if (m_bAlertPending)
         FlashLed();
-    if (m_bRecording) {
-        // Should the user interface run a loop inside a message, the instrument may be
-        // removed before it returns.
-        const QPointer<CDisplayInstr> self(this);
+    if (m_bRecording)
         AppendRecord();
-        if (!self)
-            return;
-    }
     Q_EMIT Changed();
 }
 
@@ -347,14 +340,20 @@ QString CDisplayInstr::GetRecordPath() const
     return GetProgramFolder() + m_strRecFile;
 }
 
-void CDisplayInstr::SetRecording(bool on)
+void CDisplayInstr::SetRecording(bool on, std::function<void()> done)
 {
-    if (on == bool(m_bRecording))
+    if (on == bool(m_bRecording)) {
+        if (done)
+            done();
         return;
-    if (on)
+    }
+    if (on) {
         StartRecording();
-    else
-        StopRecording();
+        if (done)
+            done();
+    } else {
+        StopRecording(std::move(done));
+    }
 }
 
 void CDisplayInstr::StartRecording()
@@ -415,26 +414,42 @@ void CDisplayInstr::AppendRecord()
            MsgIcon::Information);
 }
 
-void CDisplayInstr::StopRecording()
+void CDisplayInstr::StopRecording(std::function<void()> done)
 {
     m_bRecording = false;
     Q_EMIT RecordingChanged(false);
-    if (!m_pUi)
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!m_pUi) {
+        finish();
         return;
-    // The questions below run a modal loop in which the link keeps going; should the
-    // instrument be removed meanwhile, this object is gone when they return.
-    const QPointer<CDisplayInstr> self(this);
-    if (!m_pUi->Ask(QStringLiteral("Do you want to save data on file ?"), MsgIcon::Question) ||
-        !self)
-        return;
-    SFileChoice choice;
-    choice.bSave = true;
-    choice.strFolder = GetProgramFolder();
-    choice.strDefaultName = RecordSaveDefaultName(m_nAddress);
-    choice.strDefaultExt = QStringLiteral("idn");
-    choice.strFilter = QStringLiteral("Instrument Stratovue files (*.idn)");
-    const QString chosen = m_pUi->ChooseFile(choice);
-    if (!self || chosen.isEmpty())
+    }
+    m_pUi->Ask(QStringLiteral("Do you want to save data on file ?"), MsgIcon::Question,
+               {this, [this, finish](bool yes) {
+                    if (!yes) {
+                        finish();
+                        return;
+                    }
+                    SFileChoice choice;
+                    choice.bSave = true;
+                    choice.strFolder = GetProgramFolder();
+                    choice.strDefaultName = RecordSaveDefaultName(m_nAddress);
+                    choice.strDefaultExt = QStringLiteral("idn");
+                    choice.strFilter = QStringLiteral("Instrument Stratovue files (*.idn)");
+                    m_pUi->ChooseFile(choice, {this, [this, finish](const QString& chosen) {
+                                                   SaveRecording(chosen);
+                                                   finish();
+                                               }});
+                }});
+}
+
+void CDisplayInstr::SaveRecording(const QString& chosen)
+{
+    // A recording started again meanwhile has begun the working file anew: the data asked
+    // about is gone.
+    if (chosen.isEmpty() || m_bRecording)
         return;
     const QString target = RecordSavePath(chosen);
     const QString source = GetRecordPath();

@@ -92,8 +92,10 @@ public:
     // "Setup...": asks the link to read the instrument's parameters.
     void RequestSetup();
 
-    // "Store on File" pressed or released.
-    void SetRecording(bool on);
+    // "Store on File" pressed or released. Releasing it asks whether to keep the data and
+    // where; `done` runs once that is over (at once when nothing is asked). It does not run
+    // when this object is deleted before the answers come.
+    void SetRecording(bool on, std::function<void()> done = {});
     QString GetRecordCaption() const;
     // Program folder + m_strRecFile.
     QString GetRecordPath() const;
@@ -149,7 +151,8 @@ private:
     void EvaluateAlerts();
     void FlashLed();
     void StartRecording();
-    void StopRecording();
+    void StopRecording(std::function<void()> done);
+    void SaveRecording(const QString& chosen);
     void AppendRecord();
     void ReportRecordFailure();
     // The instrument and the file, for the recording messages.

@@ -197,10 +197,8 @@ void CDisplayInstrDlg::OnStoreToggled(bool checked)
 {
     if (!m_pInstr)
         return;
-    const QPointer<CDisplayInstrDlg> self(this);
     m_pInstr->SetRecording(checked);
-    if (self)
-        Refresh();
+    Refresh();
 }
 
 void CDisplayInstrDlg::OnCommunicationWarning(const QString& message)

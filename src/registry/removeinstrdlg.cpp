@@ -47,6 +47,9 @@ void CRemoveInstrDlg::OnRemove()
     const QString address = selected ? item->text(0) : QString();
     const QString userCode = selected ? item->text(1) : QString();
     const QString serial = selected ? item->text(2) : QString();
-    if (m_fnRemove && m_fnRemove(address, userCode, serial))
-        accept();
+    if (m_fnRemove)
+        m_fnRemove(address, userCode, serial, {this, [this](bool removed) {
+                                                   if (removed)
+                                                       accept();
+                                               }});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/userinterface.h"
 #include "registry/instrstatus.h"
 
 #include <QDialog>
@@ -16,9 +17,9 @@ class CRemoveInstrDlg : public QDialog
     Q_OBJECT
 
 public:
-    // True when the instrument was removed and the dialog may close.
-    using RemoveFn =
-        std::function<bool(const QString& address, const QString& userCode, const QString& serial)>;
+    // `removed` learns whether the instrument was removed: then the dialog closes.
+    using RemoveFn = std::function<void(const QString& address, const QString& userCode,
+                                        const QString& serial, CYesNoAnswer removed)>;
 
     CRemoveInstrDlg(const CInstrList& instruments, RemoveFn remove, QWidget* parent = nullptr);
     ~CRemoveInstrDlg() override;

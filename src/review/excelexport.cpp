@@ -134,43 +134,24 @@ SExportHooks DefaultExportHooks(QWidget* pParent)
     return hooks;
 }
 
-QString ExportToExcel(QWidget* pParent, IUserInterface& ui, const SExportSource& source,
-                      const QString& strViewedPath, CWaitExportingToExcelDlg*& pWait,
-                      const SExportHooks& hooks)
+namespace {
+
+void WriteChosenExport(QWidget* pParent, IUserInterface& ui, const SExportSource& source,
+                       const QString& strViewedPath, CWaitExportingToExcelDlg*& pWait,
+                       const SExportHooks& hooks, QString path, qsizetype nFirst, qsizetype nEnd,
+                       const CFileAnswer& written)
 {
-    const qsizetype nRows = source.pTable ? source.pTable->RowCount() : 0;
-    if (nRows == 0) {
-        ui.Message(QStringLiteral("No data to export"), MsgIcon::Information);
-        return QString();
+    if (path.isEmpty()) {
+        written(QString());
+        return;
     }
-    qsizetype nFirst = 0;
-    qsizetype nEnd = nRows;
-    if (nRows > EXPORT_MAX_ROWS) {
-        ui.Message(
-            QStringLiteral("Excel process max no. 30000 datas.\nPlease select an interval to "
-                           "export"),
-            MsgIcon::Information);
-        if (!hooks.fnChooseInterval(*source.pTable, nFirst, nEnd))
-            return QString();
-    }
-    // The workbook is proposed beside the viewed file, under its name.
-    const QFileInfo viewed(strViewedPath);
-    SFileChoice choice;
-    choice.bSave = true;
-    choice.strCaption = QStringLiteral("Export to Excel");
-    choice.strFolder = viewed.absolutePath();
-    choice.strDefaultName = viewed.completeBaseName();
-    choice.strDefaultExt = QStringLiteral("xlsx");
-    choice.strFilter = QStringLiteral("Excel workbooks (*.xlsx)");
-    QString path = ui.ChooseFile(choice);
-    if (path.isEmpty())
-        return QString();
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
-    if (QFileInfo(path).absoluteFilePath() == viewed.absoluteFilePath()) {
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(strViewedPath).absoluteFilePath()) {
         ui.Message(QStringLiteral("ERROR: the export cannot replace the file being viewed."),
                    MsgIcon::Error);
-        return QString();
+        written(QString());
+        return;
     }
 
     if (!pWait)
@@ -184,12 +165,54 @@ QString ExportToExcel(QWidget* pParent, IUserInterface& ui, const SExportSource&
         ui.Message(
             QStringLiteral("ERROR: unable to write the workbook %1 (%2).").arg(path, strError),
             MsgIcon::Error);
-        return QString();
+        written(QString());
+        return;
     }
     if (!hooks.fnOpenUrl(QUrl::fromLocalFile(path)))
         ui.Message(QStringLiteral("The workbook was saved as %1, but no application could open "
                                   "it.")
                        .arg(path),
                    MsgIcon::Exclamation);
-    return path;
+    written(path);
+}
+
+} // namespace
+
+void ExportToExcel(QWidget* pParent, IUserInterface& ui, const SExportSource& source,
+                   const QString& strViewedPath, CWaitExportingToExcelDlg*& pWait,
+                   const SExportHooks& hooks, CFileAnswer written)
+{
+    const qsizetype nRows = source.pTable ? source.pTable->RowCount() : 0;
+    if (nRows == 0) {
+        ui.Message(QStringLiteral("No data to export"), MsgIcon::Information);
+        written(QString());
+        return;
+    }
+    qsizetype nFirst = 0;
+    qsizetype nEnd = nRows;
+    if (nRows > EXPORT_MAX_ROWS) {
+        ui.Message(
+            QStringLiteral("Excel process max no. 30000 datas.\nPlease select an interval to "
+                           "export"),
+            MsgIcon::Information);
+        if (!hooks.fnChooseInterval(*source.pTable, nFirst, nEnd)) {
+            written(QString());
+            return;
+        }
+    }
+    // The workbook is proposed beside the viewed file, under its name.
+    const QFileInfo viewed(strViewedPath);
+    SFileChoice choice;
+    choice.bSave = true;
+    choice.strCaption = QStringLiteral("Export to Excel");
+    choice.strFolder = viewed.absolutePath();
+    choice.strDefaultName = viewed.completeBaseName();
+    choice.strDefaultExt = QStringLiteral("xlsx");
+    choice.strFilter = QStringLiteral("Excel workbooks (*.xlsx)");
+    CWaitExportingToExcelDlg** ppWait = &pWait;
+    ui.ChooseFile(choice, {pParent, [pParent, &ui, source, strViewedPath, ppWait, &hooks, nFirst,
+                                     nEnd, written](const QString& path) {
+                               WriteChosenExport(pParent, ui, source, strViewedPath, *ppWait, hooks,
+                                                 path, nFirst, nEnd, written);
+                           }});
 }

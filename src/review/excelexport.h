@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/userinterface.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
 
 class CReviewTable;
-class IUserInterface;
 class QPushButton;
 class QTreeWidget;
 class QUrl;
@@ -63,7 +64,8 @@ struct SExportHooks
     std::function<bool(const QUrl&)> fnOpenUrl;
 };
 SExportHooks DefaultExportHooks(QWidget* pParent);
-// Returns the path written, or an empty text.
-QString ExportToExcel(QWidget* pParent, IUserInterface& ui, const SExportSource& source,
-                      const QString& strViewedPath, CWaitExportingToExcelDlg*& pWait,
-                      const SExportHooks& hooks);
+// `written` learns the path written, or an empty text. The source, the wait window pointer
+// and the hooks belong to pParent, which must outlive the file dialog to hear its answer.
+void ExportToExcel(QWidget* pParent, IUserInterface& ui, const SExportSource& source,
+                   const QString& strViewedPath, CWaitExportingToExcelDlg*& pWait,
+                   const SExportHooks& hooks, CFileAnswer written);

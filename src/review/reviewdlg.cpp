@@ -75,7 +75,7 @@ CReviewDlg::CReviewDlg(IUserInterface& ui, const QString& strPath, const QString
     connect(m_aButtons[BTN_ZOOM_OUT], &QToolButton::clicked, this, &CReviewDlg::ZoomOut);
     connect(m_aButtons[BTN_GRAPH_SETTINGS], &QToolButton::clicked, this,
             &CReviewDlg::OnGraphSettings);
-    connect(m_aButtons[BTN_EXPORT], &QToolButton::clicked, this, &CReviewDlg::Export);
+    connect(m_aButtons[BTN_EXPORT], &QToolButton::clicked, this, [this] { Export({}); });
     connect(m_aButtons[BTN_PRINT], &QToolButton::clicked, this, &CReviewDlg::OnPrint);
     m_pLayout->addLayout(m_pButtonRow);
 
@@ -279,7 +279,11 @@ void CReviewDlg::SaveAs()
     choice.strDefaultName = QStringLiteral("Stratovue");
     choice.strDefaultExt = SaveExtension();
     choice.strFilter = SaveFilter();
-    const QString path = m_ui.ChooseFile(choice);
+    m_ui.ChooseFile(choice, {this, [this](const QString& path) { SaveAsFile(path); }});
+}
+
+void CReviewDlg::SaveAsFile(const QString& path)
+{
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix() != SaveExtension()) {
@@ -296,9 +300,10 @@ void CReviewDlg::SaveAs()
                      MsgIcon::Error);
 }
 
-QString CReviewDlg::Export()
+void CReviewDlg::Export(CFileAnswer written)
 {
-    return ExportToExcel(this, m_ui, ExportSource(), m_strPath, m_pWait, m_exportHooks);
+    ExportToExcel(this, m_ui, ExportSource(), m_strPath, m_pWait, m_exportHooks,
+                  std::move(written));
 }
 
 void CReviewDlg::SetupListPrinter(CPrintListCtrl& list) const

@@ -63,7 +63,8 @@ public:
     // Applies the settings dialog's checks and rebuilds the graph.
     void ApplyGraphSettings(const std::array<int, 5>& aChannel);
     void SaveAs();
-    QString Export();
+    // `written` learns the workbook's path, or an empty text.
+    void Export(CFileAnswer written);
     // Prints to an already set-up printer: the table (0) or the graph (1).
     bool PrintTo(QPrinter& printer, int nChoice, const QString& strTitle);
 
@@ -106,6 +107,7 @@ protected:
     QVBoxLayout* m_pLayout;
 
 private:
+    void SaveAsFile(const QString& path);
     void OnGraphSettings();
     void OnPrint();
     void OnTimeFormatRequested();

@@ -1,10 +1,10 @@
 #include "app/guiuserinterface.h"
 #include "app/stratovueapp.h"
-#include "link/instrlink.h"
-#include "monitor/displayinstr.h"
 #include "fakebus.h"
 #include "fakeclock.h"
 #include "fakeserialport.h"
+#include "link/instrlink.h"
+#include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 
 #include <QAbstractButton>
@@ -176,6 +176,47 @@ private Q_SLOTS:
         ui.Message(QStringLiteral("ERROR: Unable to save configuration parameters."),
                    MsgIcon::Exclamation);
         QCOMPARE(ui.OpenMessageBoxes().first()->parentWidget(), &dialog);
+    }
+
+    // A question returns at once; the next waits until the one on screen is answered, and an
+    // answer whose asker is gone is dropped.
+    void questionsComeOneAtATimeInOrder()
+    {
+        CGuiUserInterface ui;
+        QObject asker;
+        QStringList answers;
+        const auto record = [&](const QString& what) {
+            return CYesNoAnswer(&asker, [&answers, what](bool yes) {
+                answers << what + (yes ? QStringLiteral("=Yes") : QStringLiteral("=No"));
+            });
+        };
+        ui.Ask(QStringLiteral("first?"), MsgIcon::Question, record(QStringLiteral("first")));
+        {
+            QObject gone;
+            ui.Ask(QStringLiteral("second?"), MsgIcon::Exclamation,
+                   {&gone, [&answers](bool) { answers << QStringLiteral("second"); }});
+        }
+        ui.Ask(QStringLiteral("third?"), MsgIcon::None, record(QStringLiteral("third")));
+        QCOMPARE(VisibleMessageBoxes(), 1);
+        QVERIFY(answers.isEmpty());
+
+        const auto answerShown = [&](const QString& text, QMessageBox::Icon icon,
+                                     QMessageBox::StandardButton button) {
+            auto* box = qobject_cast<QMessageBox*>(ui.OpenQuestion());
+            QVERIFY(box && box->isVisible());
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->icon(), icon);
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Stratovue"));
+            box->button(button)->click();
+        };
+        answerShown(QStringLiteral("first?"), QMessageBox::Question, QMessageBox::No);
+        QCOMPARE(answers, QStringList{QStringLiteral("first=No")});
+        answerShown(QStringLiteral("second?"), QMessageBox::Warning, QMessageBox::Yes);
+        QCOMPARE(answers, QStringList{QStringLiteral("first=No")});
+        answerShown(QStringLiteral("third?"), QMessageBox::NoIcon, QMessageBox::Yes);
+        QCOMPARE(answers, (QStringList{QStringLiteral("first=No"), QStringLiteral("third=Yes")}));
+        QVERIFY(!ui.OpenQuestion());
     }
 };
 

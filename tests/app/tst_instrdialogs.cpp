@@ -98,10 +98,11 @@ void tst_InstrDialogs::removeDialogHandsOverTheSelectedRow()
     }
     QStringList calls;
     bool answer = false;
-    CRemoveInstrDlg dlg(list, [&](const QString& a, const QString& u, const QString& s) {
-        calls << a + "|" + u + "|" + s;
-        return answer;
-    });
+    CRemoveInstrDlg dlg(
+        list, [&](const QString& a, const QString& u, const QString& s, CYesNoAnswer removed) {
+            calls << a + "|" + u + "|" + s;
+            removed(answer);
+        });
     QCOMPARE(dlg.List()->topLevelItemCount(), 2);
     QCOMPARE(dlg.List()->headerItem()->text(1), QString("User Code"));
     // On opening no row looks chosen: nothing is selected and none is marked current.

@@ -214,7 +214,7 @@ void tst_MainFrame::clientConnectAndDisconnect()
     m_pFrame->Link().SetConnected(true);
     QCOMPARE(RuledStates(*m_pFrame), QString("01001100"));
 
-    QVERIFY(m_pFrame->Link().Disconnect());
+    m_pFrame->Link().Disconnect();
     QCOMPARE(m_pFrame->ConnectionPaneText(), QString("Disconnected"));
     QCOMPARE(m_pFrame->ConnectionPaneColour(), QColor(255, 0, 0));
     QCOMPARE(RuledStates(*m_pFrame), QString("10000001"));
@@ -338,8 +338,17 @@ void tst_MainFrame::exitAnsweredNoKeepsTheProgramConnected()
     QVERIFY(m_pFrame->Link().IsConnected());
     QVERIFY(m_pFrame->ConnectionPaneText().startsWith("Connected to COM1 9600 8,N,1 (/"));
 
+    // Answered later, as the window's box is: the link goes on meanwhile and the window
+    // closes on the answer.
     m_pUi->m_bAnswer = true;
-    QVERIFY(m_pFrame->close());
+    m_pUi->m_bHold = true;
+    QVERIFY(!m_pFrame->close());
+    QCOMPARE(m_pUi->OpenQuestions(), 1);
+    m_pClock->Advance(5000);
+    QVERIFY(m_pFrame->isVisible());
+    QVERIFY(m_pFrame->Link().IsConnected());
+    m_pUi->AnswerHeld();
+    QVERIFY(!m_pFrame->isVisible());
     QVERIFY(!m_pFrame->Link().IsConnected());
 }
 

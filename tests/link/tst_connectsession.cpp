@@ -26,6 +26,8 @@ struct SHostLog : public ISessionHost
         aCalls << QStringLiteral("connected %1").arg(connected);
     }
     void ResetReplyState() override { aCalls << QStringLiteral("reset"); }
+    int ListGeneration() const override { return nGeneration; }
+    int nGeneration = 0;
     QStringList aCalls;
 };
 
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void fullRunGoesThroughEveryStateInOrder();
     void silentInstrumentInBringUpIsTakenOfflineAndTheRestGoesOn();
     void stopDuringBringUpEndsIt();
+    void networkCheckQuestionDoesNotHoldTheSession_data();
+    void networkCheckQuestionDoesNotHoldTheSession();
 };
 
 void tst_ConnectSession::scanWithoutAnswersEndsDisconnected()
@@ -206,6 +210,37 @@ void tst_ConnectSession::stopDuringBringUpEndsIt()
     rig.session.UserCodeSettled(5);
     QCOMPARE(rig.session.State(), SessionState::Disconnected);
     QCOMPARE(rig.host.aCalls.size(), 3);
+}
+
+void tst_ConnectSession::networkCheckQuestionDoesNotHoldTheSession_data()
+{
+    QTest::addColumn<bool>("listThrownAway");
+    QTest::newRow("answered on the same list") << false;
+    QTest::newRow("answered after a disconnect") << true;
+}
+
+void tst_ConnectSession::networkCheckQuestionDoesNotHoldTheSession()
+{
+    QFETCH(bool, listThrownAway);
+
+    SSessionRig rig;
+    rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Attic;SERIAL=1\r\n");
+    rig.ui.m_bHold = true;
+    rig.session.StartScan();
+    rig.Found({5});
+    rig.session.SkipScan();
+    QVERIFY(rig.EndScan());
+    rig.session.UserCodeSettled(5);
+    // The instrument at 6 is missing: asked, and the unit pass starts meanwhile.
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    QVERIFY(rig.ui.m_aQuestions.at(0).contains(QStringLiteral("ADDR=006;USER=Attic;SERIAL=1")));
+    QCOMPARE(rig.session.State(), SessionState::UnitPass);
+    if (listThrownAway)
+        ++rig.host.nGeneration;
+    rig.ui.AnswerHeld();
+    const QByteArray netConfig = ReadFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI)));
+    QCOMPARE(netConfig.contains("ADDR=006"), listThrownAway);
+    QVERIFY(netConfig.contains("ADDR=005;USER=Boiler;SERIAL=12345678\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectSession)

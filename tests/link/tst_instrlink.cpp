@@ -19,12 +19,28 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 // The link runs its real periods on a clock the test moves: an hour of bus time at most for
 // anything a test waits for, the whole scan of 256 addresses included.
 constexpr qint64 kLimitMs = 3600 * 1000;
 
+// What the remove dialog and a disconnecting caller learn; empty when nothing came back.
+std::optional<bool> Removed(CInstrLink& link, const QString& address,
+                            const QString& userCode = QString(), const QString& serial = QString())
+{
+    CAnswerProbe<bool> removed;
+    link.RemoveInstrument(address, userCode, serial, removed.Answer());
+    return removed.m_value;
+}
+
+std::optional<bool> Disconnected(CInstrLink& link)
+{
+    CAnswerProbe<bool> disconnected;
+    link.Disconnect(disconnected.Answer());
+    return disconnected.m_value;
+}
 } // namespace
 
 // One link over the scripted port, in a folder of its own.
@@ -79,6 +95,8 @@ private Q_SLOTS:
     void scanWithoutNetConfigPingsAllAddressesAndDropsSilentOnesQuietly();
     void bringUpOfTwoInstrumentsFollowsTheWireOrder();
     void bringUpCreatesTitledWindowsAndSavesNetConfig();
+    void questionAfterBringUpLeavesTheBusRunning();
+    void answerAfterTheConnectionEndedIsDropped();
     void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
@@ -173,6 +191,68 @@ void tst_InstrLink::bringUpOfTwoInstrumentsFollowsTheWireOrder()
     // The end of the unit pass set the tick for two instruments.
     QCOMPARE(rig.link->SendTickInterval(), 500);
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
+}
+
+// Instruments at 5 and 12 whose NetConfig.ini names 12 by an old user code: the network
+// check asks whether to save the list as found.
+static void RenamedSecondInstrument(SRig& rig)
+{
+    rig.NetConfig(
+        "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=012;USER=Attic;SERIAL=87654321\r\n");
+    rig.bus.m_mapInstruments[5] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12] = SFakeInstrument();
+    rig.bus.m_mapInstruments[12].strUser = "Roof";
+    rig.bus.m_mapInstruments[12].strSerial = "87654321";
+}
+
+void tst_InstrLink::questionAfterBringUpLeavesTheBusRunning()
+{
+    SRig rig;
+    RenamedSecondInstrument(rig);
+    rig.ui.m_bHold = true;
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    QSignalSpy readings(rig.link.get(), &CInstrLink::ReadingDecoded);
+    rig.link->Connect();
+    // The question stays on screen while the unit pass and the reading cycle run under it.
+    QVERIFY(rig.RunUntil([&] { return readings.count() >= 4; }));
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    QCOMPARE(rig.ui.m_aQuestions,
+             QStringList(QStringLiteral("WARNING: different net configuration detected.\n"
+                                        "Instrument:\nADDR=012;USER=Attic;SERIAL=87654321\nnot "
+                                        "found.\nDo you want save new configuration?")));
+    const QStringList expected = TwoInstrumentBringUp();
+    QCOMPARE(rig.Sent().mid(0, expected.size()), expected);
+    // Every reading asked for was answered and handled, none lost under the question.
+    QCOMPARE(readings.count(),
+             rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("0C:S2")));
+    // Nothing the answer decides has happened yet.
+    QCOMPARE(placed.count(), 0);
+    QVERIFY(ReadFile(rig.Path(NETCONFIG_INI)).contains("USER=Attic"));
+
+    rig.ui.AnswerHeld();
+    QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
+             QByteArray("ADDR=005;USER=Boiler;SERIAL=12345678\r\n"
+                        "ADDR=012;USER=Roof;SERIAL=87654321\r\n"));
+    QCOMPARE(placed.count(), 2);
+    QVERIFY(rig.WaitPolling(2));
+    QCOMPARE(rig.ui.m_aQuestions.size(), 1);
+}
+
+void tst_InstrLink::answerAfterTheConnectionEndedIsDropped()
+{
+    SRig rig;
+    RenamedSecondInstrument(rig);
+    rig.ui.m_bHold = true;
+    QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
+    rig.link->Connect();
+    QVERIFY(rig.WaitPolling());
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    rig.link->Disconnect();
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 0);
+    rig.ui.AnswerHeld();
+    QVERIFY(ReadFile(rig.Path(NETCONFIG_INI)).contains("USER=Attic"));
+    QCOMPARE(placed.count(), 0);
+    QCOMPARE(rig.ui.m_aMessages, QStringList());
 }
 
 void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
@@ -524,7 +604,8 @@ void tst_InstrLink::nulBytesAreDroppedAndTheReplyNotedBad()
     QVERIFY(rig.WaitPolling());
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = QByteArray("MKT7300.2\0", 10);
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QVERIFY(rig.RunUntil([&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
+    QVERIFY(rig.RunUntil(
+        [&] { return rig.app.m_aInstrStatus.GetAt(0).m_strModel == QStringLiteral("KT7300.2"); }));
     QCOMPARE(rig.app.m_aInstrStatus.GetAt(0).m_strModel, QStringLiteral("KT7300.2"));
     QVERIFY(ModelHasSpeed(rig.app.m_aInstrStatus.GetAt(0).m_strModel));
     QByteArray reading("_12.3$_45.6$7.8$1013$0.5$$$$");
@@ -557,8 +638,10 @@ void tst_InstrLink::bareLineEndsAreSkippedButBlankLinesAreEmptyMessages()
 
     rig.bus.m_mapInstruments[5].mapOverride["G0"] = "   \t";
     rig.link->AddCommand(5, GET_INSTR_MODEL);
-    QVERIFY(rig.RunUntil([&] { return rig.ui.m_aMessages.contains(
-            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)")); }));
+    QVERIFY(rig.RunUntil([&] {
+        return rig.ui.m_aMessages.contains(
+            QStringLiteral("WARNING: Empty message received\n\nInstrument: Boiler (addr: 005)"));
+    }));
 }
 
 void tst_InstrLink::networkCheckAsksForMissingInstrument_data()
@@ -625,14 +708,14 @@ void tst_InstrLink::addAndRemoveInstrument()
 
     // Removing asks first; No keeps everything.
     rig.ui.m_bAnswer = false;
-    QVERIFY(!rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
-                                        QStringLiteral("12345678")));
+    QVERIFY(Removed(*rig.link, QStringLiteral("005"), QStringLiteral("Boiler"),
+                    QStringLiteral("12345678")) == false);
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
     rig.ui.m_bAnswer = true;
     QSignalSpy removedRows(rig.link.get(), &CInstrLink::InstrumentRowRemoved);
     QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
-    QVERIFY(rig.link->RemoveInstrument(QStringLiteral("005"), QStringLiteral("Boiler"),
-                                       QStringLiteral("12345678")));
+    QVERIFY(Removed(*rig.link, QStringLiteral("005"), QStringLiteral("Boiler"),
+                    QStringLiteral("12345678")) == true);
     QCOMPARE(rig.ui.m_aQuestions.last(),
              QStringLiteral("Confirm removing instrument\n\nAddr: 005\nUser Code: Boiler\n"
                             "Serial.Num:12345678"));
@@ -653,7 +736,7 @@ void tst_InstrLink::removeWithNothingSelectedIsRefused()
 {
     SRig rig;
     rig.NetConfig("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
-    QVERIFY(!rig.link->RemoveInstrument(QString(), QString(), QString()));
+    QVERIFY(Removed(*rig.link, QString()) == false);
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
     QCOMPARE(rig.ui.m_aMessages.size(), 1);
     QCOMPARE(ReadFile(rig.Path(NETCONFIG_INI)),
@@ -821,9 +904,9 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
     bool loggerAsked = false;
     SLinkHooks hooks;
-    hooks.fnStopLogging = [&loggerAsked]() {
+    hooks.fnStopLogging = [&loggerAsked](CYesNoAnswer stopped) {
         loggerAsked = true;
-        return false;
+        stopped(false);
     };
     rig.link->SetHooks(hooks);
     rig.link->Connect();
@@ -832,13 +915,13 @@ void tst_InstrLink::disconnectEmptiesEverything()
              QStringLiteral("Connected to COM1 9600 8,N,1 (/dev/ttyS0)"));
     QCOMPARE(status.at(0).at(1).value<std::uint32_t>(), PANE_GREEN);
     // The logger refusing to stop cancels the disconnect.
-    QVERIFY(!rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == false);
     QVERIFY(loggerAsked);
     QVERIFY(rig.link->IsConnected());
     hooks.fnStopLogging = nullptr;
     rig.link->SetHooks(hooks);
     QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
-    QVERIFY(rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == true);
     QVERIFY(window.isNull());
     QVERIFY(!rig.link->IsConnected());
     QVERIFY(!rig.port.IsOpen());
@@ -924,7 +1007,7 @@ void tst_InstrLink::serverModeStartsAndStopsTheServer()
     rig.link->Connect();
     QCOMPARE(started, 1);
     QCOMPARE(title.at(0).at(0).toString(), QStringLiteral("Stratovue - SERVER -"));
-    QVERIFY(rig.link->Disconnect());
+    QVERIFY(Disconnected(*rig.link) == true);
     QCOMPARE(stopped, 1);
 }
 
@@ -1049,11 +1132,13 @@ void tst_InstrLink::removalDuringReadRetriesForgetsTheRemovedOne()
     rig.port.ClearWritten();
     const QString silentRead = QString::asprintf("%02X:S2", silent);
     QVERIFY(rig.RunUntil([&] { return rig.CountSent(silentRead) >= 2; }));
-    QVERIFY(rig.link->RemoveInstrument(FormatAddress(removed), QString(), QString()));
+    QVERIFY(Removed(*rig.link, FormatAddress(removed)) == true);
     const int sentToRemoved = rig.CountSent(QString::asprintf("%02X:S2", removed));
 
     // The other instruments are read on; the removed one is never asked again.
-    QVERIFY(rig.RunUntil([&] { return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6; }));
+    QVERIFY(rig.RunUntil([&] {
+        return rig.CountSent(QStringLiteral("05:S2")) + rig.CountSent(QStringLiteral("06:S2")) >= 6;
+    }));
     QCOMPARE(rig.CountSent(QString::asprintf("%02X:S2", removed)), sentToRemoved);
     QCOMPARE(rig.link->QueuedCommands().count(qMakePair(int(READ_CH), removed)), 0);
     for (int i = 0; i < rig.app.m_aInstrStatus.GetSize(); ++i) {

@@ -146,9 +146,12 @@ void tst_LoggerWindows::titleBlinksAndStopAndClearAsk()
     QCOMPARE(dlg.windowTitle(), "Instrument Datalogging");
     dlg.OnBlinkTimer();
 
-    QVERIFY(!dlg.StopWithConfirmation()); // No
+    CAnswerProbe<bool> stopped;
+    dlg.StopWithConfirmation(stopped.Answer()); // No
+    QVERIFY(stopped.m_value == false);
     QVERIFY(dlg.IsRunning());
-    QVERIFY(dlg.StopWithConfirmation()); // Yes
+    dlg.StopWithConfirmation(stopped.Answer()); // Yes
+    QVERIFY(stopped.m_value == true);
     QVERIFY(!dlg.IsRunning());
     QCOMPARE(dlg.windowTitle(), "Instrument Datalogging");
     QCOMPARE(ui.m_aQuestions.last(), "WARNING: Confirm stop logging ?");

@@ -160,32 +160,26 @@ private Q_SLOTS:
 
     void instrumentRemovedWhileTheSaveQuestionIsOpen()
     {
-        // The link goes on under the modal question; if it removes the instrument there, the
-        // window goes with it and the click that asked must unwind without touching it.
-        struct CRemovingUi : CScriptedUi
-        {
-            CDisplayInstr* m_pInstr = nullptr;
-            bool Ask(const QString& text, MsgIcon icon) override
-            {
-                CScriptedUi::Ask(text, icon);
-                QTimer::singleShot(0, [this] { delete std::exchange(m_pInstr, nullptr); });
-                QEventLoop loop;
-                QTimer::singleShot(20, &loop, &QEventLoop::quit);
-                loop.exec();
-                return true;
-            }
-        } ui;
+        // The link goes on while the question is on screen; if it removes the instrument
+        // there, the window goes with it and the late answer is dropped.
+        CScriptedUi ui;
+        ui.m_bHold = true;
         QTemporaryDir dir;
         QPointer<CDisplayInstrDlg> window(m_dlg.release());
-        ui.m_pInstr = m_instr.release();
-        ui.m_pInstr->SetUserInterface(&ui);
-        ui.m_pInstr->SetProgramFolder(dir.path() + QLatin1Char('/'));
+        QPointer<CDisplayInstr> instr(m_instr.release());
+        instr->SetUserInterface(&ui);
+        instr->SetProgramFolder(dir.path() + QLatin1Char('/'));
         QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
         QTest::mouseClick(window->StoreButton(), Qt::LeftButton);
         QCOMPARE(ui.m_aQuestions.size(), 1);
-        QVERIFY(ui.m_aChoices.isEmpty());
+        QCOMPARE(ui.OpenQuestions(), 1);
+        QVERIFY(!window->StoreButton()->isChecked());
+        delete instr.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+        ui.AnswerHeld();
+        QVERIFY(ui.m_aChoices.isEmpty());
+        QCOMPARE(ui.OpenQuestions(), 0);
     }
 
     void alertListResetTakesEffectEvenAfterEscape()

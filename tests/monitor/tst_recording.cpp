@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,28 +166,26 @@ private Q_SLOTS:
 
     void instrumentRemovedWhileTheErrorBoxIsOpen()
     {
-        // A user interface may run a loop inside its message; removing the instrument
-        // meanwhile must not leave the reading half done on a deleted window.
-        struct CRemovingUi : CScriptedUi
-        {
-            CDisplayInstr* m_pInstr = nullptr;
-            void Message(const QString& text, MsgIcon icon) override
-            {
-                CScriptedUi::Message(text, icon);
-                delete std::exchange(m_pInstr, nullptr);
-            }
-        } ui;
-        ui.m_bAnswer = false;
-        auto* instr = new CDisplayInstr;
+        // The error box does not hold the reading: it is handled whole before the box is even
+        // answered, and the instrument may go while the box is still open. The question about
+        // the recording's data, raised as the instrument goes, is then answered for nobody.
+        CScriptedUi ui;
+        ui.m_bHold = true;
+        QPointer<CDisplayInstr> instr = new CDisplayInstr;
         Prepare(*instr);
-        ui.m_pInstr = instr;
         instr->SetUserInterface(&ui);
         instr->SetRecording(true);
         QVERIFY(ui.m_aMessages.isEmpty());
         instr->SetProgramFolder(Folder() + "missing/");
+        QSignalSpy changed(instr.data(), &CDisplayInstr::Changed);
         Read(*instr, {"1"});
         QCOMPARE(ui.m_aMessages.size(), 1);
-        QVERIFY(!ui.m_pInstr);
+        QCOMPARE(changed.count(), 1);
+        instr->SetRecording(false);
+        QCOMPARE(ui.OpenQuestions(), 1);
+        delete instr.data();
+        ui.AnswerHeld();
+        QVERIFY(ui.m_aChoices.isEmpty());
     }
 
     void saveAsCopiesUnderTheCleanedName()

@@ -440,7 +440,7 @@ void tst_RemoteServer::clientDisconnectSendsCloseAndFreesItsEntry()
     SProgram client;
     QVERIFY(RunConversation(client, server));
     QSignalSpy status(client.link.get(), &CInstrLink::ConnectionStatusChanged);
-    QVERIFY(client.link->Disconnect());
+    client.link->Disconnect();
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("Disconnected"));
     QCOMPARE(status.last().at(1).value<std::uint32_t>(), PANE_RED);
     QCOMPARE(client.app.m_aInstrStatus.GetSize(), 0);

@@ -94,7 +94,7 @@ void tst_RemoteWindows::mainFrameAsClientShowsTheServersInstruments()
     QTRY_COMPARE(frame.ConnectionPaneText(), QStringLiteral("Remote Conn: Closed"));
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("OFFLINE - ")));
     QCOMPARE(ui.m_aMessages, QStringList{QStringLiteral("WARNING: Connection closed by Server.")});
-    QVERIFY(frame.Link().Disconnect());
+    frame.Link().Disconnect();
     QCOMPARE(frame.ConnectionPaneText(), QStringLiteral("Disconnected"));
     QTRY_VERIFY(frame.InstrumentWindow(second) == nullptr);
 }

@@ -97,6 +97,14 @@ QString PdfText(const QString& path, const QStringList& aOptions = {})
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// What the export hands back, with the scripted user answering at once.
+QString Exported(CReviewDlg& viewer)
+{
+    CAnswerProbe<const QString&> written;
+    viewer.Export(written.Answer());
+    return written.m_value.value_or(QStringLiteral("(no answer)"));
+}
+
 } // namespace
 
 class TestReviewViewers : public QObject
@@ -399,7 +407,7 @@ void TestReviewViewers::exportSheet()
     };
     const QString xlsx = m_pDir->filePath(QStringLiteral("out.xlsx"));
     m_ui.m_strChosenFile = xlsx;
-    QCOMPARE(dlg.Export(), xlsx);
+    QCOMPARE(Exported(dlg), xlsx);
     QCOMPARE(bAsked, interval >= 0);
     QCOMPARE(opened, QUrl::fromLocalFile(xlsx));
     QCOMPARE(m_ui.m_aChoices.last().strDefaultName, QStringLiteral("big"));
@@ -432,7 +440,7 @@ void TestReviewViewers::exportIntervalDialog()
     dlg.m_exportHooks.fnOpenUrl = [](const QUrl&) { return false; };
     const QString xlsx = m_pDir->filePath(QStringLiteral("two.xlsx"));
     m_ui.m_strChosenFile = xlsx;
-    QCOMPARE(dlg.Export(), xlsx);
+    QCOMPARE(Exported(dlg), xlsx);
     QCOMPARE(m_ui.m_aMessages.size(), 1); // no application could open it: said, file kept
     QVERIFY(m_ui.m_aMessages.first().contains(xlsx));
     const QMap<QString, QString> cells = ReadSheet(xlsx);
@@ -454,14 +462,14 @@ void TestReviewViewers::exportMessages()
     const QString path = WriteFile(m_pDir->filePath(QStringLiteral("empty.ldn")), QByteArray());
     CDispayLoggedDataDlg dlg(m_ui, path, m_pDir->path(), &m_timeFormat);
     dlg.Load();
-    QVERIFY(dlg.Export().isEmpty());
+    QCOMPARE(Exported(dlg), QString());
     QCOMPARE(m_ui.m_aMessages, QStringList{QStringLiteral("No data to export")});
 
     const QString rec = WriteFile(m_pDir->filePath(QStringLiteral("r.idn")), Recording(3));
     CViewFileDlg view(m_ui, rec, m_pDir->path(), &m_timeFormat);
     view.Load();
     m_ui.m_strChosenFile = m_pDir->filePath(QStringLiteral("missing/out.xlsx"));
-    QVERIFY(view.Export().isEmpty());
+    QCOMPARE(Exported(view), QString());
     QVERIFY(
         m_ui.m_aMessages.last().startsWith(QStringLiteral("ERROR: unable to write the workbook")));
 }
