@@ -92,7 +92,7 @@ bool WriteNetConfig(const QTemporaryDir& dir, const QByteArray& text)
 void SetUpCom1(CStratovueApp& app, const QTemporaryDir& dir)
 {
     app.SetProgramFolder(dir.path());
-    app.m_connConfig.m_nConnMode = 0;
+    app.m_connConfig.m_nConnMode = CONN_DIRECT;
     app.m_connConfig.m_nComPort = 1;
     app.m_connConfig.m_nComBaudRate = 9600;
 }

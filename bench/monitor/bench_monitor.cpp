@@ -52,7 +52,7 @@ std::unique_ptr<CDisplayInstr> MakeInstr(int address)
     instr->m_strUserCode = QStringLiteral("Clean room %1").arg(address);
     instr->m_strSerialNum = QStringLiteral("KT%1").arg(24000 + address);
     instr->m_strModel = QStringLiteral("KT7300.2");
-    instr->m_nTempUnit = 0;
+    instr->m_nTempUnit = TEMP_UNIT_CELSIUS;
     instr->m_wAlertStatus = ALERT_BIT_TEMP_HIGH | ALERT_BIT_HUM_HIGH;
     instr->m_nAlertLevel[ALERT_E_TEMP_HIGH] = 245;
     instr->m_nAlertLevel[ALERT_G_HUM_HIGH] = 900;

@@ -129,7 +129,7 @@ struct SServer
         CInstrStatus record;
         record.m_strAddress = QStringLiteral("007");
         auto* window = new CDisplayInstr(&app);
-        window->m_nTempUnit = 0;
+        window->m_nTempUnit = TEMP_UNIT_CELSIUS;
         record.m_pDisplayDlg = window;
         app.m_aInstrStatus.Add(record);
     }

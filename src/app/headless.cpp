@@ -212,7 +212,7 @@ int RunHeadless(int argc, char* argv[])
                 const int index = stratovue.m_aInstrStatus.FindByAddress(address);
                 const CInstrStatus record =
                     index >= 0 ? stratovue.m_aInstrStatus.GetAt(index) : CInstrStatus();
-                const int unit =
+                const TemperatureUnit unit =
                     record.m_pDisplayDlg ? record.m_pDisplayDlg->m_nTempUnit : record.m_nTempUnit;
                 line = HeadlessReadingLine(QDateTime::currentDateTime(), address, unit, fields);
             }
@@ -285,14 +285,15 @@ int RunHeadless(int argc, char* argv[])
     QTimer::singleShot(0, &link, [&]() {
         // The serial link and the network client run without a window; anything else would
         // wait for ever.
-        const int mode = stratovue.m_connConfig.m_nConnMode;
-        if (mode != 0 && mode != 1) {
-            ui.Message(mode == -1 ? QStringLiteral("ERROR: Connection.ini names no connection "
-                                                   "mode: set up Direct to COM first.")
-                                  : QStringLiteral("ERROR: Connection mode %1 cannot run "
-                                                   "headless: only Direct to COM (0) and "
-                                                   "Network (1) can.")
-                                        .arg(mode),
+        const ConnMode mode = stratovue.m_connConfig.m_nConnMode;
+        if (mode != CONN_DIRECT && mode != CONN_CLIENT) {
+            ui.Message(mode == CONN_UNSET
+                           ? QStringLiteral("ERROR: Connection.ini names no connection "
+                                            "mode: set up Direct to COM first.")
+                           : QStringLiteral("ERROR: Connection mode %1 cannot run "
+                                            "headless: only Direct to COM (0) and "
+                                            "Network (1) can.")
+                                 .arg(int(mode)),
                        MsgIcon::Error);
             app.exit(2);
             return;

@@ -217,7 +217,7 @@ SSetupValues SetupValuesFromRecord(const CInstrStatus& record)
     values.strUserCode = record.m_strUserCode;
     values.nPrintType = qBound(0, record.m_nPrintType, 3);
     values.nPrintInterval = qBound(0, record.m_nPrintInterval, 12);
-    values.nTempUnit = record.m_bJapanMode || record.m_nTempUnit != 1 ? 0 : 1;
+    values.nTempUnit = record.m_bJapanMode || record.m_nTempUnit != TEMP_UNIT_FAHRENHEIT ? 0 : 1;
     values.dtInstrument = ParseInstrumentClock(record.m_strDateTime);
     for (int i = 0; i < SETUP_ROW_COUNT; ++i)
         values.bEnabled[i] = (record.m_wAlertStatus & kRows[i].wBit) != 0;
@@ -440,7 +440,7 @@ bool CInstrSetup::Update(int index, const SSetupValues& values)
     }
     record.m_nPrintType = values.nPrintType;
     record.m_nPrintInterval = values.nPrintInterval;
-    record.m_nTempUnit = values.nTempUnit;
+    record.m_nTempUnit = TemperatureUnit(values.nTempUnit);
     record.m_strAddress = address;
     record.m_strUserCode = values.strUserCode;
     m_list.SetAt(index, record);

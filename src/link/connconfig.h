@@ -5,12 +5,13 @@
 // How Connect reaches the instruments ("CONN_MODE=" in "Connection.ini").
 enum ConnMode : int
 {
+    CONN_UNSET = -1, // no "CONN_MODE=" line read yet
     CONN_DIRECT = 0, // the bus on a serial port
     CONN_CLIENT = 1, // a Stratovue server over TCP
     CONN_MODEM = 2,  // offered by the dialog, not built
 };
 
-// How the program reaches its instruments: 0 direct COM, 1 network client, 2 modem.
+// How the program reaches its instruments: direct COM, network client or modem.
 class CConnConfig
 {
 public:
@@ -29,7 +30,7 @@ public:
     // The file is replaced atomically so a failed write never leaves half a file behind.
     bool Write(const QString& path) const;
 
-    int m_nConnMode = -1;
+    ConnMode m_nConnMode = CONN_UNSET;
     int m_nComPort = -1;
     int m_nComBaudRate = -1;
     bool m_bServerMode = false;

@@ -120,13 +120,13 @@ void CConnectSetupDlg::LoadSettings()
     m_pBaud->setCurrentIndex(-1);
 
     switch (cfg.m_nConnMode) {
-    case 0:
+    case CONN_DIRECT:
         m_pDirect->setChecked(true);
         break;
-    case 1:
+    case CONN_CLIENT:
         m_pNetwork->setChecked(true);
         break;
-    case 2:
+    case CONN_MODEM:
         m_pModem->setChecked(true);
         break;
     default:
@@ -206,15 +206,15 @@ void CConnectSetupDlg::DisableAllWhenConnected()
         w->setEnabled(false);
 }
 
-int CConnectSetupDlg::SelectedMode() const
+ConnMode CConnectSetupDlg::SelectedMode() const
 {
     if (m_pDirect->isChecked())
-        return 0;
+        return CONN_DIRECT;
     if (m_pNetwork->isChecked())
-        return 1;
+        return CONN_CLIENT;
     if (m_pModem->isChecked())
-        return 2;
-    return -1;
+        return CONN_MODEM;
+    return CONN_UNSET;
 }
 
 QString CConnectSetupDlg::CheckInput(QWidget** ppField) const
@@ -224,18 +224,18 @@ QString CConnectSetupDlg::CheckInput(QWidget** ppField) const
         return text;
     };
     *ppField = nullptr;
-    const int mode = SelectedMode();
-    if (mode < 0)
+    const ConnMode mode = SelectedMode();
+    if (mode == CONN_UNSET)
         return wrong(m_pDirect, QStringLiteral("ERROR: Choose how to connect: Direct to COM or "
                                                "Network."));
-    if (mode == 0 && m_pPort->currentIndex() < 0)
+    if (mode == CONN_DIRECT && m_pPort->currentIndex() < 0)
         return wrong(m_pPort, QStringLiteral("ERROR: Port: choose one of COM1 to COM8.\n"
                                              "The serial device behind each COM port is set in "
                                              "Stratovue.ini, for example COM1=/dev/ttyUSB0."));
-    if (mode == 0 && m_pBaud->currentIndex() < 0)
+    if (mode == CONN_DIRECT && m_pBaud->currentIndex() < 0)
         return wrong(m_pBaud, QStringLiteral("ERROR: Baud rate: choose 9600, 4800, 2400, 1200 "
                                              "or 300, as set in the instruments."));
-    if (mode == 1) {
+    if (mode == CONN_CLIENT) {
         const QString host = m_pHost->currentText().trimmed();
         static const QRegularExpression blank(QStringLiteral("\\s"));
         if (host.isEmpty() || host == QLatin1String("-1") || host.contains(blank))
@@ -264,8 +264,8 @@ void CConnectSetupDlg::accept()
         return;
     }
     CConnConfig& cfg = m_app.m_connConfig;
-    const int mode = SelectedMode();
-    if (mode == 0) {
+    const ConnMode mode = SelectedMode();
+    if (mode == CONN_DIRECT) {
         cfg.m_nComPort = m_pPort->currentIndex() + 1;
         cfg.m_nComBaudRate = COM_BAUD_RATES[m_pBaud->currentIndex()];
         cfg.m_bServerMode = m_pServer->isChecked();
@@ -273,14 +273,14 @@ void CConnectSetupDlg::accept()
         cfg.m_nIpPort = -1;
         cfg.m_nModemPort = -1;
         cfg.m_nModemBaudRate = -1;
-    } else if (mode == 1) {
+    } else if (mode == CONN_CLIENT) {
         cfg.m_strIpAddress = m_pHost->currentText().trimmed();
         cfg.m_nIpPort = m_pIpPort->text().trimmed().toInt();
         cfg.m_nComPort = -1;
         cfg.m_nComBaudRate = -1;
         cfg.m_nModemPort = -1;
         cfg.m_nModemBaudRate = -1;
-    } else if (mode == 2) {
+    } else if (mode == CONN_MODEM) {
         cfg.m_strIpAddress = QStringLiteral("-1");
         cfg.m_nModemPort = 0;
         cfg.m_nIpPort = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/connconfig.h"
+
 #include <QDialog>
 
 class CProgramState;
@@ -52,7 +54,7 @@ private:
     void OnModeClicked(QAbstractButton* button);
     void DisableAllWhenConnected();
     void ShowDevice();
-    int SelectedMode() const;
+    ConnMode SelectedMode() const;
 
     CProgramState& m_app;
     IUserInterface& m_ui;

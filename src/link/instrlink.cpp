@@ -403,7 +403,7 @@ void CInstrLink::OnReply(const CCommand& command, const QByteArray& raw)
         m_setupRecord.m_nPrintInterval = reply.nValue;
         break;
     case GET_TEMPERATURE_UM:
-        m_setupRecord.m_nTempUnit = reply.nValue;
+        m_setupRecord.m_nTempUnit = TemperatureUnit(reply.nValue);
         break;
     case GET_ALERT_LEVEL:
         HandleAlertLevel(command, reply.nValue);
@@ -450,7 +450,7 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
     if (index >= 0) {
         const CInstrStatus record = list.GetAt(index);
         if (record.m_pDisplayDlg)
-            record.m_pDisplayDlg->m_nTempUnit = unit;
+            record.m_pDisplayDlg->m_nTempUnit = TemperatureUnit(unit);
     }
     if (m_session.Phase() == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the

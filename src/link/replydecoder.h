@@ -24,14 +24,6 @@ enum class ReplyType
     Ack,         // a setting written or an action done; the line carries nothing else
 };
 
-// READ_CH_UM's answer: the unit the instrument shows temperatures in.
-enum TempUnitReply : int
-{
-    TEMP_UNIT_UNKNOWN = -1,
-    TEMP_UNIT_CELSIUS = 0,
-    TEMP_UNIT_FAHRENHEIT = 1,
-};
-
 struct SReply
 {
     ReplyType eType = ReplyType::Empty;

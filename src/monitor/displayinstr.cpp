@@ -272,7 +272,7 @@ void CDisplayInstr::EvaluateAlerts()
     const QString now = RecordTimeStamp(Now());
     const bool hasSpeed = ModelHasSpeed(m_strModel);
     const bool hasPressure = ModelHasPressure(m_strModel);
-    const bool fahrenheit = m_nTempUnit == 1;
+    const bool fahrenheit = m_nTempUnit == TEMP_UNIT_FAHRENHEIT;
     for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i) {
         const SAlertCheck& check = ALERT_CHECKS[i];
         if (check.eModel == HAS_SPEED && !hasSpeed) {

@@ -126,7 +126,7 @@ public:
     std::array<QString, 8> m_strField;
     int m_nHumMode = 0;
     int m_nSpeedMode = 0;
-    int m_nTempUnit = -1;
+    TemperatureUnit m_nTempUnit = TEMP_UNIT_UNKNOWN;
     std::uint16_t m_wAlertStatus = 0;
     // Slots D..P; temperature and dew point in tenths of a degree Celsius (see above).
     std::array<int, ALERT_LEVEL_WINDOW_SLOTS> m_nAlertLevel{};

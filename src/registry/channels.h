@@ -9,7 +9,8 @@ inline constexpr const char* MODEL_WITH_SPEED = "KT7300.2";
 inline constexpr const char* MODEL_WITHOUT_PRESSURE = "KT7300.3";
 inline constexpr const char* NO_VALUE = "---";
 
-enum Channel : int {
+enum Channel : int
+{
     CH_TEMPERATURE = 0,
     CH_HUMIDITY,
     CH_DEWPOINT,
@@ -30,6 +31,15 @@ enum ReadingField : int
     FIELD_SPEED_FTMIN,
 };
 inline constexpr int READING_FIELD_COUNT = 8;
+
+// The unit an instrument shows temperatures in, as its unit answer (READ_CH_UM,
+// GET_TEMPERATURE_UM) gives it and as files and remote clients get it: unknown until told.
+enum TemperatureUnit : int
+{
+    TEMP_UNIT_UNKNOWN = -1,
+    TEMP_UNIT_CELSIUS = 0,
+    TEMP_UNIT_FAHRENHEIT = 1,
+};
 
 struct SChannelSet
 {

@@ -18,8 +18,8 @@ const SAlertSlotInfo kSlots[ALERT_SLOT_COUNT] = {
     {'Q', "alert relay delay", "seconds", 1.0, false},
 };
 const std::uint16_t kSlotBits[ALERT_SLOT_COUNT] = {
-    ALERT_BIT_TEMP_LOW,  ALERT_BIT_TEMP_HIGH, ALERT_BIT_HUM_LOW,     ALERT_BIT_HUM_HIGH,
-    ALERT_BIT_DEW_LOW,   ALERT_BIT_DEW_HIGH,  ALERT_BIT_PRESS_LOW,   ALERT_BIT_PRESS_HIGH,
+    ALERT_BIT_TEMP_LOW,    ALERT_BIT_TEMP_HIGH, ALERT_BIT_HUM_LOW,    ALERT_BIT_HUM_HIGH,
+    ALERT_BIT_DEW_LOW,     ALERT_BIT_DEW_HIGH,  ALERT_BIT_PRESS_LOW,  ALERT_BIT_PRESS_HIGH,
     ALERT_BIT_PRESS_DELTA, ALERT_BIT_SPEED_LOW, ALERT_BIT_SPEED_HIGH, ALERT_BIT_RELAY,
 };
 } // namespace
@@ -87,7 +87,7 @@ void CInstrStatus::ResetToDefaults()
     m_strModel.clear();
     m_strDateTime.clear();
     m_strCalDate.clear();
-    m_nTempUnit = -1;
+    m_nTempUnit = TEMP_UNIT_UNKNOWN;
     m_nPrintType = -1;
     m_nPrintInterval = -1;
     m_wAlertStatus = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/channels.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,7 +12,8 @@
 class CDisplayInstr;
 
 // Alert level slots, named by the register letters the instruments use for them (no J, no K).
-enum AlertSlot : int {
+enum AlertSlot : int
+{
     ALERT_D_TEMP_LOW = 0,
     ALERT_E_TEMP_HIGH,
     ALERT_F_HUM_LOW,
@@ -84,7 +87,7 @@ public:
     QString m_strModel;
     QString m_strDateTime;
     QString m_strCalDate;
-    int m_nTempUnit;
+    TemperatureUnit m_nTempUnit;
     int m_nPrintType;
     int m_nPrintInterval;
     std::uint16_t m_wAlertStatus;

@@ -45,9 +45,9 @@ CChatWindows* CRemoteWindows::EnsureChat()
     if (!m_pChat) {
         const CConnConfig& config = m_app.m_connConfig;
         EChatMode mode = EChatMode::None;
-        if (config.m_nConnMode == 1)
+        if (config.m_nConnMode == CONN_CLIENT)
             mode = EChatMode::Client;
-        else if (config.m_nConnMode == 0 && config.m_bServerMode)
+        else if (config.m_nConnMode == CONN_DIRECT && config.m_bServerMode)
             mode = EChatMode::Server;
         m_pChat = new CChatWindows(mode, &m_remote.Server(), &m_remote.Client(), m_ui, m_pFrame);
     }

@@ -1,8 +1,8 @@
 #include "remote/socketclient.h"
 
 #include "app/stratovueapp.h"
-#include "base/userinterface.h"
 #include "base/codec.h"
+#include "base/userinterface.h"
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"
 #include "remote/remoteprotocol.h"
@@ -243,7 +243,7 @@ void CSocketClient::ApplyReading(const QByteArray& text)
         window->EnableSetup(false);
         for (int f = 0; f < 8; ++f)
             window->m_strField[size_t(f)] = reading.aFields.at(f);
-        window->m_nTempUnit = reading.nTempUnit;
+        window->m_nTempUnit = TemperatureUnit(reading.nTempUnit);
         window->Update();
         shown = true;
     }

@@ -46,7 +46,7 @@ struct SGuiRig
     SGuiRig()
     {
         app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         bus.m_mapInstruments[5] = SFakeInstrument();

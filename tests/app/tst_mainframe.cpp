@@ -128,7 +128,7 @@ void tst_MainFrame::init()
     WriteFile(m_pDir->filePath("NetConfig.ini"), "ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
     m_pApp = std::make_unique<CStratovueApp>();
     m_pApp->SetProgramFolder(m_pDir->path());
-    m_pApp->m_connConfig.m_nConnMode = 0;
+    m_pApp->m_connConfig.m_nConnMode = CONN_DIRECT;
     m_pApp->m_connConfig.m_nComPort = 1;
     m_pApp->m_connConfig.m_nComBaudRate = 9600;
     m_pUi = std::make_unique<CScriptedUi>();
@@ -205,7 +205,7 @@ void tst_MainFrame::serialConnectAndDisconnect()
 
 void tst_MainFrame::clientConnectAndDisconnect()
 {
-    m_pApp->m_connConfig.m_nConnMode = 1;
+    m_pApp->m_connConfig.m_nConnMode = CONN_CLIENT;
     m_pApp->m_connConfig.m_strIpAddress = "plantpc";
     m_pApp->m_connConfig.m_nIpPort = 5000;
     m_pFrame->Action(ID_CONNECT)->trigger();

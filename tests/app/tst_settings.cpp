@@ -77,7 +77,7 @@ void tst_Settings::missingProductSettingsFileTellsTheUserAndKeepsDefaults()
     CStratovueApp app;
     StartIn(dir.path(), app, ui);
     QCOMPARE(ui.m_aMessages, QStringList{"Unable to open Stratovue.ini"});
-    QCOMPARE(app.m_connConfig.m_nConnMode, 0);
+    QCOMPARE(app.m_connConfig.m_nConnMode, CONN_DIRECT);
     QCOMPARE(app.m_nServerPort, 0);
     QVERIFY(app.m_strHandbook.isEmpty());
     QCOMPARE(app.m_connConfig.m_strIpAddress, QString("-1"));
@@ -92,7 +92,7 @@ void tst_Settings::emptyFolderGivesBothStartUpWarningsAndInitialValues()
     QCOMPARE(ui.m_aMessages, (QStringList{"Unable to open Stratovue.ini",
                                           "WARNING: Unable to open file Connection.ini"}));
     QCOMPARE(ui.m_aIcons.at(1), MsgIcon::Information);
-    QCOMPARE(app.m_connConfig.m_nConnMode, -1);
+    QCOMPARE(app.m_connConfig.m_nConnMode, CONN_UNSET);
     QCOMPARE(app.m_connConfig.m_nComPort, -1);
 }
 
@@ -109,7 +109,7 @@ void tst_Settings::programFolderIsTheStartFolder()
              QFileInfo(dir.path()).canonicalFilePath());
     QVERIFY(app.ProgramFolder().endsWith('/'));
     QCOMPARE(app.m_nServerPort, 1234);
-    QCOMPARE(app.m_connConfig.m_nConnMode, 1);
+    QCOMPARE(app.m_connConfig.m_nConnMode, CONN_CLIENT);
     QCOMPARE(app.m_connConfig.m_nIpPort, 1234);
 }
 
@@ -117,7 +117,7 @@ void tst_Settings::connectionSettingsRoundTrip()
 {
     QTemporaryDir dir;
     CConnConfig c;
-    c.m_nConnMode = 0;
+    c.m_nConnMode = CONN_DIRECT;
     c.m_nComPort = 2;
     c.m_nComBaudRate = 1200;
     c.m_bServerMode = true;
@@ -158,7 +158,7 @@ void tst_Settings::connectionSettingsReadValuesAtFixedPositions()
     CConnConfig c;
     c.m_nComBaudRate = 9600;
     QVERIFY(c.Read(dir.filePath("c.ini")));
-    QCOMPARE(c.m_nConnMode, 1);
+    QCOMPARE(c.m_nConnMode, CONN_CLIENT);
     QCOMPARE(c.m_nComPort, 0); // "=3" from position 9 reads as no number
     QCOMPARE(c.m_strIpAddress, QString("10.1.1.1"));
     QCOMPARE(c.m_nComBaudRate, 9600); // absent key leaves the field alone

@@ -1,6 +1,6 @@
 // The setup dialog's rules without widgets: encodings, checks, the commands Apply queues.
-#include "config/instrsetup.h"
 #include "base/codec.h"
+#include "config/instrsetup.h"
 #include "link/command.h"
 
 #include <QtTest>
@@ -12,7 +12,7 @@ CInstrStatus Record(const QString& model = QStringLiteral("KT7300.2"))
     record.m_strAddress = QStringLiteral("005");
     record.m_strUserCode = QStringLiteral("Boiler");
     record.m_strModel = model;
-    record.m_nTempUnit = 0;
+    record.m_nTempUnit = TEMP_UNIT_CELSIUS;
     record.m_strDateTime = QStringLiteral("2026/05/01 12:30:45");
     return record;
 }
@@ -271,7 +271,7 @@ void tst_InstrSetup::modelAndRestrictedModeRules()
 
     CInstrStatus record = Record(QStringLiteral("KT7300.3"));
     record.m_wAlertStatus = 0xFFFF;
-    record.m_nTempUnit = 1;
+    record.m_nTempUnit = TEMP_UNIT_FAHRENHEIT;
     record.m_bJapanMode = 1;
     const SSetupValues values = SetupValuesFromRecord(record);
     QCOMPARE(values.nTempUnit, 0); // restricted: Celsius whatever the record says

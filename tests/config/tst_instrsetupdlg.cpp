@@ -3,14 +3,14 @@
 #include "app/mainframe.h"
 #include "app/stratovueapp.h"
 #include "app/stratovueview.h"
-#include "config/instrsetupdlg.h"
 #include "base/codec.h"
+#include "config/instrsetupdlg.h"
 #include "link/instrlink.h"
 #include "link/qtserialport.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
-#include "scriptedui.h"
 #include "scaledclock.h"
+#include "scriptedui.h"
 #include "simbus.h"
 
 #include <QtTest>
@@ -46,7 +46,7 @@ struct SRig
     {
         app.SetProgramFolder(dir.path());
         app.m_settings.m_mapComDevices[1] = bus.GetDevicePath();
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         QFile net(dir.filePath(QLatin1String(NETCONFIG_INI)));
@@ -275,7 +275,7 @@ void tst_InstrSetupDlg::applyWritesEveryFieldToTheInstrument()
     QCOMPARE(rig.Window()->m_nAddress, 9);
     QCOMPARE(rig.Window()->m_wAlertStatus, std::uint16_t(0x87FF));
     QCOMPARE(rig.Window()->m_nAlertLevel[ALERT_E_TEMP_HIGH], 1000);
-    QTRY_COMPARE(rig.Window()->m_nTempUnit, 1);
+    QTRY_COMPARE(rig.Window()->m_nTempUnit, TEMP_UNIT_FAHRENHEIT);
     QTreeWidgetItem* row = rig.frame->View()->InstrumentList()->topLevelItem(0);
     QCOMPARE(row->text(0), QStringLiteral("009"));
     QCOMPARE(row->text(1), QStringLiteral("Cold room"));

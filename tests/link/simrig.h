@@ -53,7 +53,7 @@ struct SSimRig
     {
         app.SetProgramFolder(dir.path());
         app.m_settings.m_mapComDevices[1] = bus.GetDevicePath();
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         link = std::make_unique<CInstrLink>(app, ui, port, clock);

@@ -57,7 +57,7 @@ struct SRig
     SRig()
     {
         app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = 0;
+        app.m_connConfig.m_nConnMode = CONN_DIRECT;
         app.m_connConfig.m_nComPort = 1;
         app.m_connConfig.m_nComBaudRate = 9600;
         port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
@@ -289,7 +289,7 @@ void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
         const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
         QVERIFY(record.m_pDisplayDlg);
         QCOMPARE(record.m_pDisplayDlg->GetTitle(), titles.at(i));
-        QCOMPARE(record.m_pDisplayDlg->m_nTempUnit, units.at(i));
+        QCOMPARE(int(record.m_pDisplayDlg->m_nTempUnit), units.at(i));
         QCOMPARE(record.m_pDisplayDlg->m_strModel, QStringLiteral("KT7300.1"));
         // "R8783" for the status word; FF9C for every register.
         QCOMPARE(record.m_wAlertStatus, std::uint16_t(0x8783));
@@ -891,7 +891,7 @@ void tst_InstrLink::parameterReadOpensSetupDialog()
     QCOMPARE(record.m_strDateTime, QStringLiteral("2019/07/22 14:30:05"));
     QCOMPARE(record.m_strCalDate, QStringLiteral("2019/07/22 14:30:05"));
     QCOMPARE(record.m_nPrintInterval, 3);
-    QCOMPARE(record.m_nTempUnit, 3);
+    QCOMPARE(int(record.m_nTempUnit), 3);
     QCOMPARE(rig.link->SendTickInterval(), 1000);
     QCOMPARE(rig.ui.m_aWaitTexts.last(), QString());
 }
@@ -934,7 +934,7 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QCOMPARE(rig.port.WrittenData().size(), written);
 
     // Mode 2 only starts the trace again and empties the list.
-    rig.app.m_connConfig.m_nConnMode = 2;
+    rig.app.m_connConfig.m_nConnMode = CONN_MODEM;
     rig.link->Connect();
     QVERIFY(!rig.port.IsOpen());
     QCOMPARE(ReadFile(rig.Path(TRACE_FILE)).count('\n'), 1);

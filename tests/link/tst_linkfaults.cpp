@@ -101,7 +101,7 @@ void tst_LinkFaults::oneMisbehavingCommandNeverStopsTheBus()
     QCOMPARE(roof.m_strUserCode, QStringLiteral("Roof"));
     QVERIFY(roof.m_bOnline);
     if (body == QLatin1String("S0") && !fault.startsWith(QLatin1String("text")))
-        QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, -1);
+        QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_UNKNOWN);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkFaults)

@@ -49,8 +49,8 @@ void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
     QCOMPARE(roof.m_bJapanMode, false);
     QCOMPARE(boiler.m_pDisplayDlg->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
     QCOMPARE(roof.m_pDisplayDlg->GetTitle(), QStringLiteral("AVG - Roof (addr 012)"));
-    QCOMPARE(boiler.m_pDisplayDlg->m_nTempUnit, 0);
-    QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, 1);
+    QCOMPARE(boiler.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_CELSIUS);
+    QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_FAHRENHEIT);
     QVERIFY(boiler.m_pDisplayDlg->m_strPress.endsWith(QLatin1String(" mBar")));
     QVERIFY(rig.link->IsConnected());
 }

@@ -25,7 +25,7 @@ inline std::unique_ptr<CDisplayInstr> ShownWindow(const char* model)
 {
     auto window = std::make_unique<CDisplayInstr>();
     window->m_strModel = QString::fromLatin1(model);
-    window->m_nTempUnit = 0;
+    window->m_nTempUnit = TEMP_UNIT_CELSIUS;
     const char* fields[] = {"21.5", "45.2", "8.61", "7.02", "9.3", "1013.2", "1.25", "246"};
     for (int f = 0; f < 8; ++f)
         window->m_strField[f] = QString::fromLatin1(fields[f]);

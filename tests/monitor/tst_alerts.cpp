@@ -13,7 +13,7 @@ void Prepare(CDisplayInstr& instr)
 {
     instr.SetClock([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)); });
     instr.m_strModel = QStringLiteral("KT7300.2");
-    instr.m_nTempUnit = 0;
+    instr.m_nTempUnit = TEMP_UNIT_CELSIUS;
     instr.m_nAlertLevel[ALERT_D_TEMP_LOW] = -400;
     instr.m_nAlertLevel[ALERT_E_TEMP_HIGH] = 600;
     instr.m_nAlertLevel[ALERT_F_HUM_LOW] = 0;
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         CDisplayInstr instr;
         Arm(instr, bit, slot, level);
-        instr.m_nTempUnit = 1;
+        instr.m_nTempUnit = TEMP_UNIT_FAHRENHEIT;
         Read(instr, QuietBut(field, value));
         QCOMPARE(instr.m_aMessages, message.isEmpty() ? QStringList() : QStringList{message});
     }

@@ -120,7 +120,7 @@ private Q_SLOTS:
 
         CDisplayInstr instr;
         instr.m_strModel = model;
-        instr.m_nTempUnit = unit;
+        instr.m_nTempUnit = TemperatureUnit(unit);
         for (int i = 0; i < humClicks; ++i)
             instr.CycleHumidityMode();
         for (int i = 0; i < speedClicks; ++i)
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void modeChangeShowsOnlyAtTheNextReading()
     {
         CDisplayInstr instr;
-        instr.m_nTempUnit = 0;
+        instr.m_nTempUnit = TEMP_UNIT_CELSIUS;
         SetFields(instr, {"20.0", "50.0", "8.0", "6.0", "9.0", "1000.0"});
         instr.Update();
         instr.CycleHumidityMode();
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void farOutOfRangeReadingIsClampedAndForgotten()
     {
         CDisplayInstr instr;
-        instr.m_nTempUnit = 0;
+        instr.m_nTempUnit = TEMP_UNIT_CELSIUS;
         instr.m_strModel = QStringLiteral("KT7300.2");
         QSignalSpy yRange(&instr.m_chart, &CScrollChartBase::YRangeNotified);
         const QString huge = QStringLiteral("2222222222");
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         CDisplayInstr instr;
         instr.m_strModel = QStringLiteral("KT7300.3");
-        instr.m_nTempUnit = 0;
+        instr.m_nTempUnit = TEMP_UNIT_CELSIUS;
         instr.SetTitle(QStringLiteral("Instr. Lab (addr 007)"));
         instr.EnableSetup(true);
         SetFields(instr, {"21.0", "40.0", "1", "1", "7.0"});

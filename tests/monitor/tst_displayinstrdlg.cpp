@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_instr->SetClock([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)); });
         m_instr->m_nAddress = 7;
         m_instr->m_strModel = QStringLiteral("KT7300.2");
-        m_instr->m_nTempUnit = 0;
+        m_instr->m_nTempUnit = TEMP_UNIT_CELSIUS;
         m_instr->SetTitle(QStringLiteral("Instr. Lab 1 (addr 007)"));
         m_dlg = std::make_unique<CDisplayInstrDlg>(m_instr.get());
         m_dlg->show();

@@ -45,7 +45,7 @@ private:
         instr.m_strUserCode = QStringLiteral("Lab 1");
         instr.m_strSerialNum = QStringLiteral("A12345");
         instr.m_strModel = QStringLiteral("KT7300.2");
-        instr.m_nTempUnit = 0;
+        instr.m_nTempUnit = TEMP_UNIT_CELSIUS;
     }
 
 private Q_SLOTS:

@@ -22,7 +22,7 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
 {
     CInstrStatus r;
     r.m_strAddress = "007";
-    r.m_nTempUnit = 1;
+    r.m_nTempUnit = TEMP_UNIT_FAHRENHEIT;
     r.m_nAlertLevel[3] = 250;
     r.m_bOnline = false;
     r.m_bJapanMode = true;
@@ -36,7 +36,7 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
         QVERIFY(rec.m_strModel.isEmpty());
         QVERIFY(rec.m_strDateTime.isEmpty());
         QVERIFY(rec.m_strCalDate.isEmpty());
-        QCOMPARE(rec.m_nTempUnit, -1);
+        QCOMPARE(rec.m_nTempUnit, TEMP_UNIT_UNKNOWN);
         QCOMPARE(rec.m_nPrintType, -1);
         QCOMPARE(rec.m_nPrintInterval, -1);
         QCOMPARE(rec.m_wAlertStatus, std::uint16_t(0));

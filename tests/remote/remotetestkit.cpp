@@ -67,7 +67,7 @@ void SProgram::AddInstrument(int address, const QString& serial, const QString& 
         record.m_nAlertLevel[size_t(s)] = address * 100 + s - 5;
     record.m_wAlertStatus = std::uint16_t(0x8000 | address);
     auto* window = new CDisplayInstr(link.get());
-    window->m_nTempUnit = unit;
+    window->m_nTempUnit = TemperatureUnit(unit);
     record.m_pDisplayDlg = window;
     app.m_aInstrStatus.Add(record);
 }
@@ -80,7 +80,7 @@ bool SProgram::StartServer()
 
 void SProgram::ConnectTo(SProgram& server)
 {
-    app.m_connConfig.m_nConnMode = 1;
+    app.m_connConfig.m_nConnMode = CONN_CLIENT;
     app.m_connConfig.m_strIpAddress = QStringLiteral("127.0.0.1");
     app.m_connConfig.m_nIpPort = server.Server().ListeningPort();
     link->Connect();

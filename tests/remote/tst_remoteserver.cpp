@@ -241,7 +241,7 @@ void tst_RemoteServer::readingCarriesTheWindowsUnitCode()
     QVERIFY(RunConversation(client, server));
     server.Server().ForwardReading(0, QString::fromLatin1(kTestReading));
     QTRY_COMPARE(client.Window(0)->m_strTemp, shown);
-    QCOMPARE(client.Window(0)->m_nTempUnit, unit);
+    QCOMPARE(int(client.Window(0)->m_nTempUnit), unit);
     QCOMPARE(client.Window(0)->m_strField[7], QStringLiteral("68.9"));
 }
 
@@ -505,7 +505,7 @@ void tst_RemoteServer::connectErrorsAreReportedByKind()
         port = probe.serverPort();
     }
     SProgram client;
-    client.app.m_connConfig.m_nConnMode = 1;
+    client.app.m_connConfig.m_nConnMode = CONN_CLIENT;
     client.app.m_connConfig.m_strIpAddress = host;
     client.app.m_connConfig.m_nIpPort = port;
     QSignalSpy ended(&client.Client(), &CSocketClient::Ended);

@@ -64,7 +64,7 @@ void tst_RemoteWindows::mainFrameAsClientShowsTheServersInstruments()
     QTemporaryDir dir;
     CStratovueApp app;
     app.SetProgramFolder(dir.path());
-    app.m_connConfig.m_nConnMode = 1;
+    app.m_connConfig.m_nConnMode = CONN_CLIENT;
     app.m_connConfig.m_strIpAddress = QStringLiteral("127.0.0.1");
     app.m_connConfig.m_nIpPort = server.Server().ListeningPort();
     CScriptedUi ui;
@@ -104,7 +104,7 @@ void tst_RemoteWindows::clientChatSendsToTheServerAndKeepsHistory()
     SProgram server;
     QVERIFY(server.StartServer());
     SProgram client;
-    client.app.m_connConfig.m_nConnMode = 1;
+    client.app.m_connConfig.m_nConnMode = CONN_CLIENT;
     QWidget frame;
     CRemoteWindows windows(*client.remote, client.app, client.ui, &frame);
     QVERIFY(ConnectClient(client, server));
@@ -141,7 +141,7 @@ void tst_RemoteWindows::clientChatSendsToTheServerAndKeepsHistory()
 void tst_RemoteWindows::serverChatWarnsAboutMissingTargets()
 {
     SProgram server;
-    server.app.m_connConfig.m_nConnMode = 0;
+    server.app.m_connConfig.m_nConnMode = CONN_DIRECT;
     server.app.m_connConfig.m_bServerMode = 1;
     QWidget frame;
     CRemoteWindows windows(*server.remote, server.app, server.ui, &frame);
