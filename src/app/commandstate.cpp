@@ -4,7 +4,7 @@
 
 bool IsCommandEnabled(int id, const SCommandState& state)
 {
-    const bool serial = state.bConnected && state.nConnMode == 0;
+    const bool serial = state.bConnected && state.nConnMode == CONN_DIRECT;
     switch (id) {
     case ID_CONNECT:
     case ID_AUTODETECT:
@@ -18,7 +18,8 @@ bool IsCommandEnabled(int id, const SCommandState& state)
     case ID_DATALOGGER:
         return state.bConnected && !state.bLoggerCreated;
     case ID_CHAT_WINDOWS:
-        return state.bConnected && (state.nConnMode == 1 || (serial && state.bServerMode));
+        return state.bConnected &&
+               (state.nConnMode == CONN_CLIENT || (serial && state.bServerMode));
     case ID_SERVER_WINDOWS:
         return serial && state.bServerMode;
     default:

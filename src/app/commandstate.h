@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/connconfig.h"
 #include "resources/commandids.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 struct SCommandState
 {
     bool bConnected = false;
-    int nConnMode = -1; // 0 direct COM, 1 network client, 2 modem
+    ConnMode nConnMode = CONN_UNSET;
     bool bServerMode = false;
     bool bLoggerCreated = false; // the data-logging window exists
     bool bBusChecking = false;   // the scan and the bring-up of what it found still run

@@ -15,7 +15,7 @@ SCommandState State(bool connected, int mode, bool server, bool logger = false)
 {
     SCommandState s;
     s.bConnected = connected;
-    s.nConnMode = mode;
+    s.nConnMode = ConnMode(mode);
     s.bServerMode = server;
     s.bLoggerCreated = logger;
     return s;

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void bringUpCreatesTitledWindowsAndSavesNetConfig();
     void questionAfterBringUpLeavesTheBusRunning();
     void answerAfterTheConnectionEndedIsDropped();
+    void saveQuestionOutlivesItsWindow();
     void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
@@ -253,6 +254,31 @@ void tst_InstrLink::answerAfterTheConnectionEndedIsDropped()
     QVERIFY(ReadFile(rig.Path(NETCONFIG_INI)).contains("USER=Attic"));
     QCOMPARE(placed.count(), 0);
     QCOMPARE(rig.ui.m_aMessages, QStringList());
+}
+
+void tst_InstrLink::saveQuestionOutlivesItsWindow()
+{
+    SRig rig;
+    QVERIFY(rig.ConnectTwo());
+    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    window->SetUserInterface(&rig.ui);
+    window->SetProgramFolder(rig.dir.path() + QLatin1Char('/'));
+    window->SetRecording(true);
+    QVERIFY(rig.WaitPolling(2));
+    // "Store on File" released: the question is on screen while the link removes the
+    // instrument, and with it the window the question is about.
+    rig.ui.m_bHold = true;
+    bool done = false;
+    window->SetRecording(false, [&done] { done = true; });
+    QCOMPARE(rig.ui.OpenQuestions(), 1);
+    QVERIFY(rig.WaitPolling(2));
+    rig.ui.m_bHold = false;
+    QVERIFY(Removed(*rig.link, QStringLiteral("005")) == true);
+    QVERIFY(window.isNull());
+    rig.ui.AnswerHeld();
+    QVERIFY(!done);
+    QVERIFY(rig.ui.m_aChoices.isEmpty());
+    QVERIFY(rig.WaitPolling(2));
 }
 
 void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
