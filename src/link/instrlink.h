@@ -3,7 +3,9 @@
 #include "base/clock.h"
 #include "base/userinterface.h"
 #include "link/command.h"
+#include "link/connectsession.h"
 #include "link/linktrace.h"
+#include "link/linktransport.h"
 #include "link/windowplacement.h"
 #include "registry/instrstatus.h"
 #include "registry/netconfig.h"
@@ -16,7 +18,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -26,33 +27,8 @@ class CProgramState;
 class ISerialPort;
 struct SReply;
 
-enum class LinkPhase : int
-{
-    Scanning = 0,
-    Polling = -1,
-    ReadingParameters = 1,
-    AddingInstrument = 2,
-};
-
 inline constexpr int MAX_RETRIES = 10;
-// Slow lines get longer to answer: the reply time-out is multiplied by this.
-enum BaudTimeoutFactor : int
-{
-    TIMEOUT_FACTOR_NORMAL = 1,
-    TIMEOUT_FACTOR_1200_BAUD = 2,
-    TIMEOUT_FACTOR_300_BAUD = 4,
-};
-constexpr int BaudTimeoutFactor(int baudRate)
-{
-    return baudRate == 1200  ? TIMEOUT_FACTOR_1200_BAUD
-           : baudRate == 300 ? TIMEOUT_FACTOR_300_BAUD
-                             : TIMEOUT_FACTOR_NORMAL;
-}
-inline constexpr int LINE_BUFFER_LIMIT = 256;
-// Bytes the serial port holds in each direction.
-inline constexpr int PORT_QUEUE_SIZE = 2048;
 inline constexpr int MAX_MODE_QUERIES = 5;
-inline constexpr int SEND_TICK_MS = 200;
 inline constexpr int PING_PAUSE_MS = 500;
 
 // Status pane colours, 0xRRGGBB.
@@ -76,11 +52,14 @@ struct SLinkHooks
     std::function<void(CYesNoAnswer stopped)> fnStopLogging;
 };
 
-// The instrument link: the command queue, the send tick and reply time-out, line collection
-// from the serial port, reply handling, the bus scan and bring-up, and connect/disconnect.
-// Lives on the user-interface thread; the GUI, the tests and the headless mode all drive this
-// one engine and show what it reports through IUserInterface and the signals below.
-class CInstrLink : public QObject
+// The instrument link as the rest of the program sees it. The bus (queue, ticks, time-outs,
+// retries, lines) is CLinkTransport; the scan, bring-up, network check and unit pass are
+// CConnectSession; this class decodes the replies and applies them to the records and window
+// models, reads and writes the setup dialog's parameters, adds and removes instruments, and
+// connects and disconnects (with the server and client hooks). Lives on the user-interface thread;
+// the GUI, the tests and the headless mode all drive this one engine and show what it reports
+// through IUserInterface and the signals below.
+class CInstrLink : public QObject, private ISessionHost
 {
     Q_OBJECT
 
@@ -101,10 +80,10 @@ public:
     // incorrect"). Resets the retry count of the command in flight.
     void AddCommand(int address, int kind, const QString& p1 = QString(),
                     const QString& p2 = QString());
-    int QueueSize() const { return int(m_queue.size()); }
+    int QueueSize() const { return m_transport.QueueSize(); }
     // Kinds and addresses of the queued commands, tail (next to go) first.
-    QList<QPair<int, int>> QueuedCommands() const;
-    const CCommand* CurrentCommand() const { return m_pCurrent; }
+    QList<QPair<int, int>> QueuedCommands() const { return m_transport.QueuedCommands(); }
+    const CCommand* CurrentCommand() const { return m_transport.CurrentCommand(); }
 
     // --- connection (menu commands) ---
     void Connect();
@@ -128,7 +107,7 @@ public:
     // the dialog may close.
     bool AddInstrument(int address);
     // False from Connect until the scan's bring-up and unit pass are over.
-    bool CanAddInstrument() const { return m_bConnected && !m_bScanBringUp; }
+    bool CanAddInstrument() const { return m_bConnected && !m_session.InScanBringUp(); }
     // The remove dialog's "Remove" with the selected row's texts; an empty address (nothing
     // selected) is refused. Asks for confirmation; `removed` learns whether the instrument was
     // removed (the dialog closes).
@@ -138,15 +117,19 @@ public:
     CAddressList& AddressList() { return m_addressList; }
 
     // --- state ---
-    LinkPhase GetPhase() const { return m_phase; }
-    void SetPhase(LinkPhase phase) { m_phase = phase; }
+    LinkPhase GetPhase() const { return m_session.Phase(); }
+    void SetPhase(LinkPhase phase) { m_session.SetPhase(phase); }
+    SessionState GetSessionState() const { return m_session.State(); }
     bool IsConnected() const { return m_bConnected; }
     // The TCP client sets it when the server accepts it.
     void SetConnected(bool connected);
-    int PollPosition() const { return m_nPollPos; }
-    int SendTickInterval() const { return m_nSendPeriod; }
-    bool IsSendTimerActive() const { return m_pSendTimer->IsActive(); }
-    int ReplyTimeoutFor(const CCommand& command) const;
+    int PollPosition() const { return m_session.m_nPollPos; }
+    int SendTickInterval() const { return m_transport.TickInterval(); }
+    bool IsSendTimerActive() const { return m_transport.IsTicking(); }
+    int ReplyTimeoutFor(const CCommand& command) const
+    {
+        return m_transport.ReplyTimeoutFor(command);
+    }
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
     ISerialPort& Port() { return m_port; }
@@ -194,45 +177,23 @@ private:
     CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port, IClock* clock,
                QObject* parent);
 
-    // Send tick, reply time-out and reply entry.
-    void OnSendTick();
-    void OnReplyTimeout();
-    void OnBadReply(const QString& what);
-    void ResetReception();
-    void RetryOrGiveUp(bool bTimeout);
-    int RetriesFor(const CCommand& command) const;
-    void AfterAbandon(int kind, int address, bool bSilent);
-    void ReadingFailed(int address);
-    QList<int> TakeQueuedFor(int address, bool bCarriersToo);
-    void BringUpFailed(int address);
-    void UserCodeSettled(int address);
-    void BringUpWindow(int index);
-    bool AdvanceUnitPass();
-    void EndBringUp();
-    void EndParameterRead();
-    void ForgetRemoved(int address, int index);
-    bool IsBeingAdded(int address) const;
-    void PrefillFromNetConfig(CInstrStatus& record) const;
-    void SendCommand(const QByteArray& frame);
-    void OnPortReadyRead();
+    // What the transport reports.
+    void OnCommandSent(const QByteArray& frame);
+    void OnReply(const CCommand& command, const QByteArray& raw);
+    void OnGaveUp(const CCommand* command, bool bTimeout);
+    void OnBufferFull();
     void OnPortLost(const QString& reason);
     // The lost port is open again: polling goes on with the instruments known before.
     void OnPortReopened();
     QString ConnectedStatusText() const;
-    void CollectBytes();
-    void OnLineBufferFull();
+    int RetriesFor(const CCommand& command) const;
+    void AfterAbandon(int kind, int address, bool bSilent);
+    void ReadingFailed(int address);
+    void EndParameterRead();
+    void ForgetRemoved(int address, int index);
+    bool IsBeingAdded(int address) const;
     QString InstrumentNote(int address) const;
-    void EndLineBufferFull();
-    void OnSerialLine();
     void QueueNextReading();
-    void Completion();
-    void Finish();
-    void FinishAfterPause();
-    void DropCurrent();
-    void ClearQueue();
-    void StartSendTimer(int periodMs);
-    void RestartSendTimerForList();
-    void StopTimers();
     QString CurrentDateTimeParam() const;
 
     // What a decoded reply (replydecoder.h) does to the records, by kind.
@@ -247,26 +208,25 @@ private:
     void HandleCalDate(const CCommand& cmd, const QString& calDate);
     void HandleModeJpn(const CCommand& cmd, int japanMode);
 
-    // Scan and bring-up.
-    void EndOfScan();
-    // Compares the list with NetConfig.ini and asks about the differences; the answers save
-    // the file and place the windows (SaveNetConfig).
-    void NetworkCheckAndSave();
-    void SaveNetConfig(bool save, const QString& newInstrument, bool adding, int added);
-    void DisconnectNow();
-    void RemoveConfirmed(const QString& address);
-    void StartUnitPass();
+    // What the connect session asks of the records and windows.
+    void ClearRecords() override;
+    void BringUpWindow(int index) override;
+    void TakeOffline(int index) override;
+    void SetConnectingText(const QString& text) override;
+    void SetConnectedFlag(bool connected) override;
+    void ResetReplyState() override;
+    int ListGeneration() const override { return m_nListGeneration; }
+
     // The window model of a record (its widget is the GUI's business), made on first use.
     CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
     void DestroyWindows();
     void ClearInstruments();
-    void SetConnectingText(const QString& text);
-    void SetConnectedFlag(bool connected);
-    void TakeOffline(int index);
+    void DisconnectNow();
+    void RemoveConfirmed(const QString& address);
     // The setup dialog's settings: their end, and their loss when the instrument goes silent.
     static bool IsSettingKind(int kind);
     void EndSettingWrite();
-    void AbandonSettings();
+    void AbandonSettings(const CCommand& current);
     QString WindowTitle(int printType, const QString& userCode, const QString& address) const;
 
     CProgramState& m_app;
@@ -278,50 +238,17 @@ private:
     CLinkTrace m_trace;
     CAddressList m_addressList;
 
-    // Head at the front, tail (the command in flight) at the back.
-    std::deque<std::unique_ptr<CCommand>> m_queue;
-    CCommand* m_pCurrent = nullptr;
-    // The command in flight after the skip button took it out of the queue.
-    std::unique_ptr<CCommand> m_pDetached;
-    LinkPhase m_phase = LinkPhase::Polling;
-    bool m_bMaySend = false;
-    bool m_bLineWanted = false;
-    int m_nRetries = 0;
-    int m_nPollPos = 0;
+    CLinkTransport m_transport;
+    CConnectSession m_session;
+    std::unique_ptr<CPortReconnect> m_pReconnect;
+    // The port was lost while the reading cycle ran (not during the scan or its bring-up).
+    bool m_bPollingWhenLost = false;
     bool m_bConnected = false;
-    bool m_bPortLost = false;
-    QByteArray m_lineBuffer;
-    QByteArray m_pending;
-    QByteArray m_lastLine;
-    bool m_bLinePosted = false;
-    // The line in collection ran over the buffer: the rest of it up to its line end is thrown
-    // away and the reply counts as a bad one.
-    bool m_bLineCut = false;
-    // Bring-up: instruments whose bring-up runs, and those whose user-code answer is still to
-    // come; the scan's bring-up lasts until the end of its unit pass.
-    QSet<int> m_setBringUp;
-    QSet<int> m_setAwaitingUserCode;
-    bool m_bScanBringUp = false;
     // The instrument whose parameters are being read for the setup dialog, -1 for none.
     int m_nParamReadAddress = -1;
     // Instruments told of a wrong status to their reading, until they send a good one.
     QSet<int> m_setWrongReadingTold;
-    // NetConfig.ini as the scan read it.
-    SNetConfigContent m_netConfig;
-    // NUL bytes dropped from the line being collected, and from the last line.
-    int m_nLineNuls = 0;
-    int m_nLastLineNuls = 0;
-    // A buffer-full episode: from the first overflow to the next line end.
-    bool m_bBufferFull = false;
-    qint64 m_nOverflowBytes = 0;
     QString m_strConnectingText;
     // Counts the instrument lists thrown away, so an answer about an earlier one is dropped.
     int m_nListGeneration = 0;
-    std::unique_ptr<ITimer> m_pSendTimer;
-    std::unique_ptr<ITimer> m_pReplyTimer;
-    std::unique_ptr<ITimer> m_pPauseTimer;
-    std::unique_ptr<CPortReconnect> m_pReconnect;
-    // The port was lost while the reading cycle ran (not during the scan or its bring-up).
-    bool m_bPollingWhenLost = false;
-    int m_nSendPeriod = SEND_TICK_MS;
 };
