@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Stratovue and runs every test: plain, once more under a
-# comma-decimal locale, and with AddressSanitizer and UndefinedBehaviorSanitizer (MQTT publishing
-# also under ThreadSanitizer); then checks the Debian package and fuzzes every parser of outside
-# input for a short, fixed time.
+# Installs what is missing, checks the formatting, builds Stratovue and runs every test: plain,
+# once more under a comma-decimal locale, and with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the code with threads of its own also under ThreadSanitizer); then checks the Debian package
+# and fuzzes every parser of outside input for a short, fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,9 @@ bash scripts/install-deps.sh
 
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+echo "== formatting (.clang-format)"
+bash scripts/check-format.sh
 
 echo "== plain build"
 # Tests and benchmarks are switched on by name: scripts/run.sh leaves them off in the same tree.
@@ -28,12 +31,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$JOBS")
 
-echo "== ThreadSanitizer: MQTT publishing (its connection attempts run on a thread of their own)"
+echo "== ThreadSanitizer: code with threads of its own (MQTT connection attempts, viewer page prefetch)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_TSAN=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$JOBS" --target Stratovue stratovue-sim tst_mqttbroker tst_mqttpane
+cmake --build build-tsan -j "$JOBS" --target Stratovue stratovue-sim tst_mqttbroker tst_mqttpane tst_reviewtable
 # The tests start the program and the broker as processes: a fork of a threaded process is fine.
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp" \
-    ctest --output-on-failure -j "$JOBS" -R '^tst_mqtt(broker|pane)$')
+TSAN_SUPP="$PWD/tests/tsan.supp"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$TSAN_SUPP" \
+    ctest --output-on-failure -j "$JOBS" -R '^tst_(mqttbroker|mqttpane|reviewtable)$')
 
 echo "== Debian package"
 bash scripts/check-package.sh build

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-enum CommandKind : int {
+enum CommandKind : int
+{
     PING = 0,
     GET_INSTR_MODEL = 1,
     GET_SERIAL_NUM = 2,

@@ -268,8 +268,7 @@ void CInstrLink::OnBufferFull()
 void CInstrLink::OnPortLost(const QString& reason)
 {
     m_nParamReadAddress = -1;
-    m_bPollingWhenLost =
-        m_session.Phase() != LinkPhase::Scanning && !m_session.InScanBringUp();
+    m_bPollingWhenLost = m_session.Phase() != LinkPhase::Scanning && !m_session.InScanBringUp();
     m_session.Stop();
     Q_EMIT ConnectingWindowVisible(false);
     for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {

@@ -3,12 +3,18 @@
 bool SChannelSet::Has(int channel) const
 {
     switch (channel) {
-    case CH_TEMPERATURE: return bTemperature;
-    case CH_HUMIDITY: return bHumidity;
-    case CH_DEWPOINT: return bDewPoint;
-    case CH_PRESSURE: return bPressure;
-    case CH_SPEED: return bSpeed;
-    default: return false;
+    case CH_TEMPERATURE:
+        return bTemperature;
+    case CH_HUMIDITY:
+        return bHumidity;
+    case CH_DEWPOINT:
+        return bDewPoint;
+    case CH_PRESSURE:
+        return bPressure;
+    case CH_SPEED:
+        return bSpeed;
+    default:
+        return false;
     }
 }
 
@@ -47,9 +53,12 @@ QString TemperatureSuffix(int tempUnit)
 QString HumiditySuffix(int humMode)
 {
     switch (humMode) {
-    case 1: return QStringLiteral(" g/m3");
-    case 2: return QStringLiteral(" g/Kg");
-    default: return QStringLiteral(" %");
+    case 1:
+        return QStringLiteral(" g/m3");
+    case 2:
+        return QStringLiteral(" g/Kg");
+    default:
+        return QStringLiteral(" %");
     }
 }
 

@@ -1,7 +1,7 @@
 #include "registry/netconfig.h"
 
-#include "base/textfile.h"
 #include "base/codec.h"
+#include "base/textfile.h"
 #include "registry/instrstatus.h"
 
 #include <QFile>

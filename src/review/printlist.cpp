@@ -1,8 +1,7 @@
 #include "review/printlist.h"
 
-#include "graph/printfont.h"
-
 #include "graph/graphwnd.h"
+#include "graph/printfont.h"
 
 #include <QAbstractItemModel>
 #include <QFontMetrics>
@@ -186,8 +185,7 @@ void PaintGraphPage(QPainter& painter, int nWidth, int nHeight, int nOrientation
     painter.setPen(Qt::black);
     // Heights are cell heights, as the legend's are: letters plus the line's leading.
     auto font = [&painter](int nHeight) {
-        return PrintFont(QStringLiteral("Times New Roman"), nHeight, QFont::Bold,
-                         painter.device());
+        return PrintFont(QStringLiteral("Times New Roman"), nHeight, QFont::Bold, painter.device());
     };
     auto textAt = [&](double x, double y, const QString& str) {
         painter.drawText(QPointF(x, y + painter.fontMetrics().ascent()), str);

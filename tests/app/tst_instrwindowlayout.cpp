@@ -6,10 +6,10 @@
 #include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/instrlink.h"
+#include "linkrig.h"
 #include "monitor/displayinstr.h"
 #include "monitor/windowlayout.h"
 #include "registry/netconfig.h"
-#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 

@@ -31,24 +31,30 @@ void tst_Command::framesCarryLowAddressByteAndBody_data()
     QTest::addColumn<QString>("p1");
     QTest::addColumn<QString>("p2");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("ping address 1") << 1 << int(PING) << "" << "" << QByteArray("A01ZP0\r\n");
-    QTest::newRow("read address 26") << 26 << int(READ_CH) << "" << "" << QByteArray("A1AZS2\r\n");
-    QTest::newRow("alert level H") << 5 << int(GET_ALERT_LEVEL) << "H" << "" << QByteArray("A05ZRH\r\n");
-    QTest::newRow("alert level D at 3") << 3 << int(GET_ALERT_LEVEL) << "D" << ""
-                                        << QByteArray("A03ZRD\r\n");
-    QTest::newRow("address 255") << 255 << int(GET_DATE) << "" << "" << QByteArray("AFFZFA\r\n");
-    QTest::newRow("address 256 wraps to 0") << 256 << int(PING) << "" << ""
-                                            << QByteArray("A00ZP0\r\n");
-    QTest::newRow("set user code takes p1") << 7 << int(SET_USER_CODE) << "Boiler" << "ignored"
-                                            << QByteArray("A07ZT2Boiler\r\n");
-    QTest::newRow("set date takes p2") << 2 << int(SET_DATE) << "x" << "1307160E1E05"
-                                       << QByteArray("A02ZDA1307160E1E05\r\n");
-    QTest::newRow("set alert level p1 then p2") << 2 << int(SET_ALERT_LEVEL) << "E" << "0320"
-                                                << QByteArray("A02ZWE0320\r\n");
-    QTest::newRow("set address") << 2 << int(SET_ADDR) << "" << "0C" << QByteArray("A02ZW10C\r\n");
-    QTest::newRow("mode query") << 16 << int(GET_MODE_JPN) << "" << "" << QByteArray("A10ZG8\r\n");
-    QTest::newRow("parameters unchecked") << 1 << int(SET_USER_CODE) << "a\r\nb" << ""
-                                          << QByteArray("A01ZT2a\r\nb\r\n");
+    QTest::newRow("ping address 1") << 1 << int(PING) << ""
+                                    << "" << QByteArray("A01ZP0\r\n");
+    QTest::newRow("read address 26") << 26 << int(READ_CH) << ""
+                                     << "" << QByteArray("A1AZS2\r\n");
+    QTest::newRow("alert level H") << 5 << int(GET_ALERT_LEVEL) << "H"
+                                   << "" << QByteArray("A05ZRH\r\n");
+    QTest::newRow("alert level D at 3") << 3 << int(GET_ALERT_LEVEL) << "D"
+                                        << "" << QByteArray("A03ZRD\r\n");
+    QTest::newRow("address 255") << 255 << int(GET_DATE) << ""
+                                 << "" << QByteArray("AFFZFA\r\n");
+    QTest::newRow("address 256 wraps to 0") << 256 << int(PING) << ""
+                                            << "" << QByteArray("A00ZP0\r\n");
+    QTest::newRow("set user code takes p1") << 7 << int(SET_USER_CODE) << "Boiler"
+                                            << "ignored" << QByteArray("A07ZT2Boiler\r\n");
+    QTest::newRow("set date takes p2") << 2 << int(SET_DATE) << "x"
+                                       << "1307160E1E05" << QByteArray("A02ZDA1307160E1E05\r\n");
+    QTest::newRow("set alert level p1 then p2") << 2 << int(SET_ALERT_LEVEL) << "E"
+                                                << "0320" << QByteArray("A02ZWE0320\r\n");
+    QTest::newRow("set address") << 2 << int(SET_ADDR) << ""
+                                 << "0C" << QByteArray("A02ZW10C\r\n");
+    QTest::newRow("mode query") << 16 << int(GET_MODE_JPN) << ""
+                                << "" << QByteArray("A10ZG8\r\n");
+    QTest::newRow("parameters unchecked") << 1 << int(SET_USER_CODE) << "a\r\nb"
+                                          << "" << QByteArray("A01ZT2a\r\nb\r\n");
 }
 
 void tst_Command::framesCarryLowAddressByteAndBody()
@@ -138,9 +144,12 @@ void tst_Command::dateDigitsRoundTrip_data()
 {
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QString>("text");
-    QTest::newRow("2019-07-22") << "1307160E1E05" << "2019/07/22 14:30:05";
-    QTest::newRow("2000-01-01") << "000101000000" << "2000/01/01 00:00:00";
-    QTest::newRow("short text") << "13" << "2019/00/00 00:00:00";
+    QTest::newRow("2019-07-22") << "1307160E1E05"
+                                << "2019/07/22 14:30:05";
+    QTest::newRow("2000-01-01") << "000101000000"
+                                << "2000/01/01 00:00:00";
+    QTest::newRow("short text") << "13"
+                                << "2019/00/00 00:00:00";
 }
 
 void tst_Command::dateDigitsRoundTrip()

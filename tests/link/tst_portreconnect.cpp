@@ -4,9 +4,9 @@
 #include "fakeserialport.h"
 #include "link/instrlink.h"
 #include "link/portreconnect.h"
+#include "linkrig.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
-#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 

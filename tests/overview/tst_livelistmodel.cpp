@@ -3,12 +3,12 @@
 #include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/instrlink.h"
+#include "linkrig.h"
 #include "monitor/displayinstr.h"
 #include "overview/alarmlog.h"
 #include "overview/livelistmodel.h"
 #include "overview/overviewfeed.h"
 #include "registry/netconfig.h"
-#include "linkrig.h"
 #include "scriptedui.h"
 #include "testfiles.h"
 
