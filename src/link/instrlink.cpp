@@ -296,9 +296,9 @@ void CInstrLink::OnPortLost(const QString& reason)
                                             .arg(RECONNECT_PERIOD_MS / 1000)
                                       : QStringLiteral("until the next Connect.")),
                  MsgIcon::Error);
+    // A wait window of the bring-up or a setup read would wait for nothing from now on.
+    m_ui.SetWaitText(QString());
     if (reconnect) {
-        // A wait window of the bring-up or a setup read would wait for nothing meanwhile.
-        m_ui.SetWaitText(QString());
         m_trace.Note(QStringLiteral("Serial port lost: waiting for %1").arg(device));
         m_pReconnect->Start(device, config.m_nComBaudRate);
     }

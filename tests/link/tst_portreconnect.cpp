@@ -83,6 +83,8 @@ private Q_SLOTS:
     void settingOffLeavesThePortClosedUntilTheNextConnect();
     void lossDuringTheScanChecksTheBusAgainWhenBack_data();
     void lossDuringTheScanChecksTheBusAgainWhenBack();
+    void lostPortInTheBringUpClosesTheWaitWindow_data();
+    void lostPortInTheBringUpClosesTheWaitWindow();
     void userCommandWhileWaitingEndsTheWait_data();
     void userCommandWhileWaitingEndsTheWait();
 };
@@ -226,6 +228,25 @@ void tst_PortReconnect::lossDuringTheScanChecksTheBusAgainWhenBack()
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
     QCOMPARE(rows, QStringList({"005", "006"}));
     QVERIFY(rig.link->IsConnected());
+}
+
+void tst_PortReconnect::lostPortInTheBringUpClosesTheWaitWindow_data()
+{
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::newRow("waiting for the device") << true;
+    QTest::newRow("AUTO_RECONNECT=0") << false;
+}
+
+void tst_PortReconnect::lostPortInTheBringUpClosesTheWaitWindow()
+{
+    QFETCH(bool, autoReconnect);
+    SReconnectRig rig(autoReconnect);
+    rig.link->Connect();
+    // The scan has found the instruments and the bring-up's wait window is up.
+    QVERIFY(rig.RunUntil(
+        [&] { return !rig.ui.m_aWaitTexts.isEmpty() && !rig.ui.m_aWaitTexts.last().isEmpty(); }));
+    rig.Unplug();
+    QVERIFY(rig.ui.m_aWaitTexts.last().isEmpty());
 }
 
 void tst_PortReconnect::userCommandWhileWaitingEndsTheWait_data()
