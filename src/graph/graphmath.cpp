@@ -466,7 +466,10 @@ public:
     }
     size_t GetWords() const { return m_aWords.size(); }
     // Rows from the lowest to the highest touched since the last take; 0 when none.
-    int GetTouchedRows() const { return std::max(0, m_nTouchedHigh - m_nTouchedLow + 1); }
+    int GetTouchedRows() const
+    {
+        return m_nTouchedLow <= m_nTouchedHigh ? m_nTouchedHigh - m_nTouchedLow + 1 : 0;
+    }
 
 private:
     size_t Word(int r) const { return size_t((r - m_nBase) >> 6); }
