@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -451,27 +452,23 @@ public:
             r += nBits;
         }
     }
-    // Hands the covered runs to fn(low, high) and clears what was touched.
-    template <class F> void TakeRuns(F fn)
+    // Hands the touched words to fn(words, first, last, row of bit 0 of word 0) and clears them.
+    template <class F> void TakeWords(F fn)
     {
-        int nStart = 0;
-        bool bIn = false;
-        for (int r = m_nTouchedLow; r <= m_nTouchedHigh + 1; ++r) {
-            const bool bSet =
-                r <= m_nTouchedHigh && (m_aWords[Word(r)] >> ((r - m_nBase) & 63)) & 1;
-            if (bSet && !bIn) {
-                nStart = r;
-                bIn = true;
-            } else if (!bSet && bIn) {
-                fn(nStart, r - 1);
-                bIn = false;
-            }
+        if (m_nTouchedLow <= m_nTouchedHigh) {
+            const size_t w0 = Word(m_nTouchedLow);
+            const size_t w1 = Word(m_nTouchedHigh);
+            fn(m_aWords.data(), w0, w1, m_nBase);
+            std::fill(m_aWords.begin() + qsizetype(w0), m_aWords.begin() + qsizetype(w1) + 1, 0);
         }
-        if (m_nTouchedLow <= m_nTouchedHigh)
-            std::fill(m_aWords.begin() + qsizetype(Word(m_nTouchedLow)),
-                      m_aWords.begin() + qsizetype(Word(m_nTouchedHigh)) + 1, 0);
         m_nTouchedLow = std::numeric_limits<int>::max();
         m_nTouchedHigh = std::numeric_limits<int>::min();
+    }
+    size_t GetWords() const { return m_aWords.size(); }
+    // Rows from the lowest to the highest touched since the last take; 0 when none.
+    int GetTouchedRows() const
+    {
+        return m_nTouchedLow <= m_nTouchedHigh ? m_nTouchedHigh - m_nTouchedLow + 1 : 0;
     }
 
 private:
@@ -487,6 +484,178 @@ private:
     int m_nTouchedHigh = std::numeric_limits<int>::min();
 };
 
+// Hands the runs of set bits in words [w0, w1] to fn(low, high), rows counted from nBase.
+template <class F> void ForEachRun(const quint64* pWords, size_t w0, size_t w1, int nBase, F fn)
+{
+    bool bIn = false;
+    int nStart = 0;
+    for (size_t w = w0; w <= w1; ++w) {
+        const quint64 v = pWords[w];
+        const int nRow0 = nBase + int(w * 64);
+        int nBit = 0;
+        while (nBit < 64) {
+            const quint64 nLook = (bIn ? ~v : v) >> nBit;
+            if (nLook == 0)
+                break;
+            nBit += std::countr_zero(nLook);
+            if (bIn)
+                fn(nStart, nRow0 + nBit - 1);
+            else
+                nStart = nRow0 + nBit;
+            bIn = !bIn;
+        }
+    }
+    if (bIn)
+        fn(nStart, nBase + int((w1 + 1) * 64) - 1);
+}
+
+// The marks of a series' columns, filled as the pixels they cover. Neighbouring columns' marks
+// overlap in all but one of their 2h + 1 pixel columns, so filling them as squares paints a
+// dense series' pixels many times over. Instead each pixel column takes the union of the rows
+// of every mark reaching it, and a stretch of pixel columns covered by one run each gives the
+// rows they all share as one wide rectangle, leaving each column only its ends.
+class CMarkUnion
+{
+public:
+    CMarkUnion(size_t nWords, int nBase, int h, std::vector<QRect>& aMarks)
+        : m_nBase(nBase), m_h(h), m_nWords(nWords), m_aSlots(size_t(2 * h + 1)),
+          m_aWords(m_aSlots.size() * nWords, 0), m_aMarks(aMarks)
+    {
+    }
+    ~CMarkUnion()
+    {
+        // What is left lies within one mark of the last column, in order from it.
+        std::vector<int> aLeft;
+        for (const SSlot& slot : m_aSlots)
+            if (slot.bUsed)
+                aLeft.push_back(slot.x);
+        std::sort(aLeft.begin(), aLeft.end());
+        if (!aLeft.empty() && m_nLastX > aLeft.front())
+            std::reverse(aLeft.begin(), aLeft.end());
+        for (int x : aLeft)
+            Flush(SlotOf(x));
+        CloseBlock();
+    }
+
+    // The rows the marks of pixel column x cover: the set bits of words [w0, w1].
+    void AddColumn(int x, const quint64* pWords, size_t w0, size_t w1)
+    {
+        for (int xPixel = x - m_h; xPixel <= x + m_h; ++xPixel) {
+            const size_t nSlot = SlotOf(xPixel);
+            SSlot& slot = m_aSlots[nSlot];
+            // Columns come in order of x, so a slot held by another pixel column holds one
+            // that no later mark reaches.
+            if (slot.bUsed && slot.x != xPixel)
+                Flush(nSlot);
+            if (!slot.bUsed) {
+                slot = {xPixel, w0, w1, true};
+            } else {
+                slot.w0 = std::min(slot.w0, w0);
+                slot.w1 = std::max(slot.w1, w1);
+            }
+            quint64* pUnion = &m_aWords[nSlot * m_nWords];
+            for (size_t w = w0; w <= w1; ++w)
+                pUnion[w] |= pWords[w];
+        }
+    }
+
+private:
+    struct SSlot
+    {
+        int x = 0;
+        size_t w0 = 0;
+        size_t w1 = 0;
+        bool bUsed = false;
+    };
+
+    size_t SlotOf(int x) const
+    {
+        const int n = int(m_aSlots.size());
+        return size_t(((x % n) + n) % n);
+    }
+
+    void Flush(size_t nSlot)
+    {
+        SSlot& slot = m_aSlots[nSlot];
+        quint64* pUnion = &m_aWords[nSlot * m_nWords];
+        m_aRuns.clear();
+        ForEachRun(pUnion, slot.w0, slot.w1, m_nBase,
+                   [&](int nLow, int nHigh) { m_aRuns.emplace_back(nLow, nHigh); });
+        std::fill(pUnion + slot.w0, pUnion + slot.w1 + 1, 0);
+        slot.bUsed = false;
+        m_nLastX = slot.x;
+        TakePixelColumn(slot.x);
+    }
+
+    // A pixel column's runs, in m_aRuns: one run joins the open stretch while the rows all its
+    // columns share stay at least 7/8 of the stretch's first run. A rectangle costs about the
+    // same to fill a row of whatever its width, so a longer stretch saves shared rows but leaves
+    // each column longer ends of its own; as the band of a dense series drifts, this balance
+    // fills about a third of the rows of one rectangle a pixel column.
+    void TakePixelColumn(int x)
+    {
+        if (m_aRuns.size() != 1) {
+            CloseBlock();
+            for (const auto& [nLow, nHigh] : m_aRuns)
+                m_aMarks.emplace_back(x, nLow, 1, nHigh - nLow + 1);
+            return;
+        }
+        const auto [nLow, nHigh] = m_aRuns.front();
+        if (!m_aBlock.empty()) {
+            const bool bNext = x == m_aBlock.back().x + 1 || x == m_aBlock.back().x - 1;
+            const int nShareLow = std::max(m_nShareLow, nLow);
+            const int nShareHigh = std::min(m_nShareHigh, nHigh);
+            if (bNext && 8 * (nShareHigh - nShareLow + 1) >= 7 * m_nFirstHeight) {
+                m_nShareLow = nShareLow;
+                m_nShareHigh = nShareHigh;
+                m_aBlock.push_back({x, nLow, nHigh});
+                return;
+            }
+            CloseBlock();
+        }
+        m_aBlock.push_back({x, nLow, nHigh});
+        m_nShareLow = nLow;
+        m_nShareHigh = nHigh;
+        m_nFirstHeight = nHigh - nLow + 1;
+    }
+
+    void CloseBlock()
+    {
+        if (m_aBlock.empty())
+            return;
+        const int xFrom = std::min(m_aBlock.front().x, m_aBlock.back().x);
+        m_aMarks.emplace_back(xFrom, m_nShareLow, int(m_aBlock.size()),
+                              m_nShareHigh - m_nShareLow + 1);
+        for (const SRun& run : m_aBlock) {
+            if (run.nLow < m_nShareLow)
+                m_aMarks.emplace_back(run.x, run.nLow, 1, m_nShareLow - run.nLow);
+            if (run.nHigh > m_nShareHigh)
+                m_aMarks.emplace_back(run.x, m_nShareHigh + 1, 1, run.nHigh - m_nShareHigh);
+        }
+        m_aBlock.clear();
+    }
+
+    struct SRun
+    {
+        int x;
+        int nLow;
+        int nHigh;
+    };
+
+    int m_nBase;
+    int m_h;
+    size_t m_nWords;
+    std::vector<SSlot> m_aSlots;
+    std::vector<quint64> m_aWords; // each slot's union, m_nWords apiece
+    std::vector<QRect>& m_aMarks;
+    std::vector<std::pair<int, int>> m_aRuns;
+    std::vector<SRun> m_aBlock;
+    int m_nShareLow = 0;
+    int m_nShareHigh = 0;
+    int m_nFirstHeight = 0;
+    int m_nLastX = 0;
+};
+
 // Pixel columns of an x-ordered series with its summary: each column's run of points is found
 // by galloping over x, its lowest and highest value read from the summary (the mapping is
 // monotonic, so they give the lowest and highest pixel), and its marks worked out node by node:
@@ -497,6 +666,8 @@ class COrderedColumns
 {
 public:
     static constexpr int PREFETCH_COLUMNS = 4;
+    // Marks of a column reaching over at most this many marks' heights are filled as squares.
+    static constexpr int MAX_SQUARE_ROWS = 4;
 
     COrderedColumns(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
                     int nMarkHalf)
@@ -516,6 +687,7 @@ public:
         const double dDensity = dSpan > 0 ? double(nLast - nFirst - 1) / dSpan : 0.0;
         const bool bRising = m_mapX.GetFactor() > 0;
         CColumnWriter writer(path);
+        CMarkUnion marks(m_cover.GetWords(), m_nClipLow, m_h, path.aMarks);
         qsizetype i = nFirst;
         while (i < nLast) {
             const int x = m_mapX.ValueToPixelInt(m_points.X(i));
@@ -541,7 +713,7 @@ public:
                     writer.Column(x, Pixel(FirstY(i)), std::min(yA, yB), std::max(yA, yB),
                                   Pixel(LastY(j)));
                 if (bMarks)
-                    AddColumnMarks(x, i, j, path.aMarks);
+                    AddColumnMarks(x, i, j, marks, path.aMarks);
             }
             i = j;
         }
@@ -619,7 +791,8 @@ private:
         m_aStack.push_back({nLevel, k, yLow, yHigh});
     }
 
-    void AddColumnMarks(int x, qsizetype i, qsizetype j, std::vector<QRect>& aMarks)
+    void AddColumnMarks(int x, qsizetype i, qsizetype j, CMarkUnion& marks,
+                        std::vector<QRect>& aMarks)
     {
         m_aStack.clear();
         m_summary.ForEachPiece(
@@ -646,8 +819,16 @@ private:
                     TakeNode(node.nLevel - 1, k);
             }
         }
-        m_cover.TakeRuns([&](int nLow, int nHigh) {
-            aMarks.emplace_back(x - m_h, nLow, 2 * m_h + 1, nHigh - nLow + 1);
+        // A few marks' worth of rows costs less as squares than as the union's thin columns.
+        const bool bSquares = m_cover.GetTouchedRows() <= MAX_SQUARE_ROWS * (2 * m_h + 1);
+        m_cover.TakeWords([&](const quint64* pWords, size_t w0, size_t w1, int nBase) {
+            if (!bSquares) {
+                marks.AddColumn(x, pWords, w0, w1);
+                return;
+            }
+            ForEachRun(pWords, w0, w1, nBase, [&](int nLow, int nHigh) {
+                aMarks.emplace_back(x - m_h, nLow, 2 * m_h + 1, nHigh - nLow + 1);
+            });
         });
     }
 

@@ -204,6 +204,11 @@ void TestGraphWnd::summaryDrawingMatchesEveryPoint_data()
     QTest::newRow("fitted, lines") << 0u << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
     QTest::newRow("fitted, marks") << MARKS << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
     QTest::newRow("fitted, marks only") << ONLY << 0.0 << 89999.0 << false << QSize(240, 120) << 96;
+    // Columns taken from right to left, their marks' rows merged in that order.
+    QTest::newRow("fitted, x reversed, marks only")
+        << ONLY << 89999.0 << 0.0 << false << QSize(240, 120) << 96;
+    QTest::newRow("1/10, x reversed, marks, y cut")
+        << MARKS << 50900.0 << 41900.0 << true << QSize(241, 121) << 96;
     QTest::newRow("fitted, marks, y cut")
         << MARKS << 0.0 << 89999.0 << true << QSize(240, 120) << 96;
     QTest::newRow("fitted, narrow odd panel, marks")
