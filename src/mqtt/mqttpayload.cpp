@@ -74,17 +74,11 @@ bool HasChannel(const SMqttInstrument& instrument, const QStringList& fields, in
            !FieldAt(fields, info.nField).isEmpty();
 }
 
-QString TemperatureUnitText(int tempUnit)
-{
-    return tempUnit == 0   ? QStringLiteral("\u00B0C")
-           : tempUnit == 1 ? QStringLiteral("\u00B0F")
-                           : QString();
-}
-
 QString ChannelUnit(const SMqttInstrument& instrument, int channel)
 {
     const char* unit = kChannels[channel].szUnit;
-    return unit ? QString::fromUtf8(unit) : TemperatureUnitText(instrument.nTempUnit);
+    return unit ? QString::fromUtf8(unit)
+                : TemperatureUnitMark(TemperatureUnit(instrument.nTempUnit));
 }
 
 QByteArray Topic(const QString& prefix, int address, const char* leaf)
@@ -162,7 +156,7 @@ QList<SMqttMessage> MqttReadingMessages(const QString& prefix, const SMqttInstru
     state.insert(QStringLiteral("user_code"), instrument.strUserCode);
     state.insert(QStringLiteral("model"), instrument.strModel);
     state.insert(QStringLiteral("serial"), instrument.strSerial);
-    const QString unit = TemperatureUnitText(instrument.nTempUnit);
+    const QString unit = TemperatureUnitMark(TemperatureUnit(instrument.nTempUnit));
     state.insert(QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit));
     QJsonObject status;
     for (int channel = 0; channel < MQTT_CHANNEL_COUNT; ++channel) {

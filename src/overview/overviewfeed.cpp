@@ -26,13 +26,6 @@ QString WithUnit(const QString& value, const QString& unit)
                ? text
                : text + QLatin1Char(' ') + unit;
 }
-
-QString TemperatureUnitMark(TemperatureUnit unit)
-{
-    return unit == TEMP_UNIT_CELSIUS      ? QStringLiteral("\u00B0C")
-           : unit == TEMP_UNIT_FAHRENHEIT ? QStringLiteral("\u00B0F")
-                                          : QString();
-}
 } // namespace
 
 COverviewFeed::COverviewFeed(CInstrLink& link, CLiveListModel& list, CAlarmLog& alarms,

@@ -77,3 +77,10 @@ int SpeedField(int speedMode)
 {
     return speedMode == 1 ? FIELD_SPEED_FTMIN : FIELD_SPEED_MS;
 }
+
+QString TemperatureUnitMark(TemperatureUnit unit)
+{
+    return unit == TEMP_UNIT_CELSIUS      ? QStringLiteral("\u00B0C")
+           : unit == TEMP_UNIT_FAHRENHEIT ? QStringLiteral("\u00B0F")
+                                          : QString();
+}

@@ -41,6 +41,9 @@ enum TemperatureUnit : int
     TEMP_UNIT_FAHRENHEIT = 1,
 };
 
+// "°C" or "°F" as the unit mark beside a temperature; empty while the unit is unknown.
+QString TemperatureUnitMark(TemperatureUnit unit);
+
 struct SChannelSet
 {
     bool bTemperature = true;
