@@ -10,20 +10,22 @@ bash scripts/install-deps.sh
 
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# Each step's heading tells how long the run has taken so far.
+step() { echo "== [$((SECONDS / 60))m$((SECONDS % 60))s] $*"; }
 
-echo "== formatting (.clang-format)"
+step "formatting (.clang-format)"
 bash scripts/check-format.sh
 
-echo "== plain build"
+step "plain build"
 # Tests and benchmarks are switched on by name: scripts/run.sh leaves them off in the same tree.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=ON >/dev/null
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
-echo "== plain build under a comma-decimal desktop locale (it_IT.UTF-8)"
+step "plain build under a comma-decimal desktop locale (it_IT.UTF-8)"
 (cd build && LANG=it_IT.UTF-8 LC_ALL=it_IT.UTF-8 ctest --output-on-failure -j "$JOBS")
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+step "AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_SANITIZE=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
@@ -31,7 +33,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$JOBS")
 
-echo "== ThreadSanitizer: code with threads of its own (MQTT connection attempts, viewer page prefetch)"
+step "ThreadSanitizer: code with threads of its own (MQTT connection attempts, viewer page prefetch)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTRATOVUE_TSAN=ON -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$JOBS" --target Stratovue stratovue-sim tst_mqttbroker tst_mqttpane tst_reviewtable
 # The tests start the program and the broker as processes: a fork of a threaded process is fine.
@@ -39,10 +41,11 @@ TSAN_SUPP="$PWD/tests/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$TSAN_SUPP" \
     ctest --output-on-failure -j "$JOBS" -R '^tst_(mqttbroker|mqttpane|reviewtable)$')
 
-echo "== Debian package"
+step "Debian package"
 bash scripts/check-package.sh build
-echo "== fuzzing: every parser of outside input, 12 s each (clang, libFuzzer, ASan + UBSan)"
+step "fuzzing: every parser of outside input, 12 s each (clang, libFuzzer, ASan + UBSan)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSTRATOVUE_FUZZ=ON -DSTRATOVUE_TESTS=OFF -DSTRATOVUE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$JOBS" --target fuzzers
 bash scripts/fuzz.sh 12
+step "done"
