@@ -10,7 +10,7 @@ PACKAGES=(
     clang-format
     desktop-file-utils dpkg-dev lintian
     poppler-utils unzip fonts-liberation2
-    locales clang libclang-rt-14-dev
+    locales clang libclang-rt-14-dev lld
     libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
