@@ -4,6 +4,7 @@
 #include "fakeclock.h"
 #include "fakeserialport.h"
 #include "link/instrlink.h"
+#include "linkrig.h"
 #include "monitor/displayinstr.h"
 #include "registry/netconfig.h"
 
@@ -45,16 +46,13 @@ struct SGuiRig
 
     SGuiRig()
     {
-        app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = CONN_DIRECT;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
+        ConfigureDirectCom1(app, dir.path());
         bus.m_mapInstruments[5] = SFakeInstrument();
         QFile netConfig(dir.filePath(QLatin1String(NETCONFIG_INI)));
         if (netConfig.open(QIODevice::WriteOnly))
             netConfig.write("ADDR=005;USER=Boiler;SERIAL=12345678\r\n");
         netConfig.close();
-        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
+        AnswerThroughBus(port, bus);
         link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     bool WaitPolling(int readings = 1)

@@ -33,13 +33,10 @@ struct SRun
 
     explicit SRun(const QString& folder)
     {
-        app.SetProgramFolder(folder);
-        app.m_connConfig.m_nConnMode = CONN_DIRECT;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
+        ConfigureDirectCom1(app, folder);
         bus.m_mapInstruments[5] = SFakeInstrument();
         bus.m_mapInstruments[6] = SFakeInstrument();
-        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
+        AnswerThroughBus(port, bus);
         frame = std::make_unique<CMainFrame>(app, ui, &port, &clock);
         frame->show();
     }

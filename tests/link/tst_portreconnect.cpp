@@ -1,4 +1,3 @@
-#include "app/stratovueapp.h"
 #include "fakebus.h"
 #include "fakeclock.h"
 #include "fakeserialport.h"
@@ -21,31 +20,19 @@ constexpr qint64 kLimitMs = 600 * 1000;
 const QString kDevice = QStringLiteral("/dev/ttyUSB0");
 
 // A link on the scripted port, COM1 on /dev/ttyUSB0, with instruments 5 and 6 on the bus.
-struct SReconnectRig
+struct SReconnectRig : SLinkRig
 {
-    QTemporaryDir dir;
-    CStratovueApp app;
-    CScriptedUi ui;
-    CFakeSerialPort port;
-    CFakeBus bus;
-    CFakeClock clock;
-    std::unique_ptr<CInstrLink> link;
-
     explicit SReconnectRig(bool autoReconnect)
+        : SLinkRig([autoReconnect](SLinkRig& rig) {
+              rig.app.m_settings.m_mapComDevices.insert(1, kDevice);
+              rig.app.m_settings.m_bAutoReconnect = autoReconnect;
+              rig.bus.m_mapInstruments[5] = SFakeInstrument();
+              rig.bus.m_mapInstruments[6] = SFakeInstrument();
+              WriteFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI)),
+                        "ADDR=005;USER=Boiler;SERIAL=12345678\r\n"
+                        "ADDR=006;USER=Boiler;SERIAL=12345678\r\n");
+          })
     {
-        app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = CONN_DIRECT;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
-        app.m_settings.m_mapComDevices.insert(1, kDevice);
-        app.m_settings.m_bAutoReconnect = autoReconnect;
-        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        bus.m_mapInstruments[5] = SFakeInstrument();
-        bus.m_mapInstruments[6] = SFakeInstrument();
-        WriteFile(
-            dir.filePath(QLatin1String(NETCONFIG_INI)),
-            "ADDR=005;USER=Boiler;SERIAL=12345678\r\nADDR=006;USER=Boiler;SERIAL=12345678\r\n");
-        link = std::make_unique<CInstrLink>(app, ui, port, clock);
     }
     bool RunUntil(const std::function<bool()>& done) { return clock.RunUntil(done, kLimitMs); }
     // Connected, brought up and reading both instruments.

@@ -1,4 +1,3 @@
-#include "app/stratovueapp.h"
 #include "fakebus.h"
 #include "fakeclock.h"
 #include "fakeserialport.h"
@@ -23,29 +22,12 @@ namespace {
 constexpr qint64 kLimitMs = 600 * 1000;
 
 // The link over the scripted bus with the live list and the alarm list fed from it.
-struct SRig
+struct SRig : SLinkRig
 {
-    QTemporaryDir dir;
-    CStratovueApp app;
-    CScriptedUi ui;
-    CFakeSerialPort port;
-    CFakeBus bus;
-    CFakeClock clock;
-    std::unique_ptr<CInstrLink> link;
     CLiveListModel list{clock};
     CAlarmLog alarms{clock};
-    std::unique_ptr<COverviewFeed> feed;
+    COverviewFeed feed{*link, list, alarms};
 
-    SRig()
-    {
-        app.SetProgramFolder(dir.path());
-        app.m_connConfig.m_nConnMode = CONN_DIRECT;
-        app.m_connConfig.m_nComPort = 1;
-        app.m_connConfig.m_nComBaudRate = 9600;
-        port.m_fnResponder = [this](const QByteArray& frame) { return bus.Answer(frame); };
-        link = std::make_unique<CInstrLink>(app, ui, port, clock);
-        feed = std::make_unique<COverviewFeed>(*link, list, alarms);
-    }
     QString Text(int address, int column) const
     {
         return list.index(list.RowOf(address), column).data().toString();

@@ -9,15 +9,22 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+// The program state of every link test: the program folder, COM1 at 9600 baud, direct.
+void ConfigureDirectCom1(CProgramState& app, const QString& folder);
+// The port answers through the fake bus.
+void AnswerThroughBus(CFakeSerialPort& port, CFakeBus& bus);
+
 // One link over the scripted port and its fake instruments, on a clock the caller moves, in a
 // folder of its own; configured as COM1 at 9600 baud and not yet connected. The port answers
-// through the bus unless the caller gives it another responder.
+// through the bus unless the caller gives it another responder. `prepare` runs before the link
+// is made, for settings the link reads when it starts (devices, reconnecting, NetConfig.ini).
 struct SLinkRig
 {
-    SLinkRig();
+    explicit SLinkRig(const std::function<void(SLinkRig&)>& prepare = {});
     ~SLinkRig();
 
     QTemporaryDir dir;
