@@ -18,7 +18,9 @@ bash scripts/check-format.sh
 
 step "plain build"
 # Tests and benchmarks are switched on by name: scripts/run.sh leaves them off in the same tree.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=ON >/dev/null
+# Line tables are all the debug information a test failure needs, and they compile faster.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DSTRATOVUE_TESTS=ON -DSTRATOVUE_BENCH=ON >/dev/null
 cmake --build build -j "$JOBS"
 
 # The ThreadSanitizer and fuzzing trees build at low priority while the tests run: most tests
