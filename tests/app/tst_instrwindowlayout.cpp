@@ -52,7 +52,8 @@ struct SRun
     {
         if (index >= app.m_aInstrStatus.GetSize())
             return nullptr;
-        return frame->InstrumentWindow(app.m_aInstrStatus.GetAt(index).m_pDisplayDlg);
+        return frame->InstrumentWindow(
+            app.m_instrWindows.Find(app.m_aInstrStatus.GetAt(index).GetAddressValue()));
     }
     // Connected, brought up, both windows shown.
     bool Connect()
