@@ -119,8 +119,8 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
 
 CMainFrame::~CMainFrame()
 {
-    // The link owns the instrument window models; their widgets follow them, so the link
-    // goes first while the frame's bookkeeping is still intact.
+    // The window models go with the link (it empties CInstrWindows) and their widgets follow
+    // them, so the link goes first while the frame's bookkeeping is still intact.
     m_pMqtt.reset();
     m_pLink->disconnect(this);
     m_pRemote.reset();

@@ -45,7 +45,7 @@ struct SRun
     }
     ~SRun()
     {
-        // The link owns the window models: it goes before the port and clock it uses.
+        // The window models go with the link: it goes before the port and clock it uses.
         frame.reset();
     }
     QWidget* Window(int index) const
