@@ -148,7 +148,7 @@ void CInstrLink::ReadingFailed(int address)
     }
     // By address: the instrument that did not answer, wherever the list has moved it.
     TakeOffline(index);
-    m_session.m_nPollPos = index;
+    m_session.SetPollPosition(index);
     QueueNextReading();
 }
 
@@ -484,9 +484,9 @@ void CInstrLink::QueueNextReading()
     const int n = m_app.m_aInstrStatus.GetSize();
     if (n == 0)
         return;
-    m_session.m_nPollPos =
-        m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n ? 0 : (m_session.m_nPollPos + 1) % n;
-    AddCommand(m_app.m_aInstrStatus.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
+    const int position = m_session.PollPosition();
+    m_session.SetPollPosition(position < 0 || position >= n ? 0 : (position + 1) % n);
+    AddCommand(m_app.m_aInstrStatus.GetAt(m_session.PollPosition()).GetAddressValue(), READ_CH);
 }
 
 void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
@@ -516,32 +516,32 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     const int n = list.GetSize();
     if (n == 0)
         return true;
-    if (m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n) {
-        m_session.m_nPollPos = 0;
+    if (m_session.PollPosition() < 0 || m_session.PollPosition() >= n) {
+        m_session.SetPollPosition(0);
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return true;
     }
-    Q_EMIT ReadingReceived(m_session.m_nPollPos, line);
+    Q_EMIT ReadingReceived(m_session.PollPosition(), line);
 
     bool found = false;
     for (int tries = 0; tries < n; ++tries) {
-        if (list.GetAt(m_session.m_nPollPos).GetAddressValue() == command.GetAddress()) {
+        if (list.GetAt(m_session.PollPosition()).GetAddressValue() == command.GetAddress()) {
             found = true;
             break;
         }
-        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % n;
+        m_session.SetPollPosition((m_session.PollPosition() + 1) % n);
     }
     if (!found) {
         // Only the stale readings go: settings queued behind a reading for an address the
         // setup dialog has just changed must still reach the instrument.
         m_transport.DropCurrent();
         m_transport.TakeQueued([](const CCommand& c) { return c.GetKind() == READ_CH; });
-        m_session.m_nPollPos = 0;
+        m_session.SetPollPosition(0);
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;
     }
 
-    CInstrStatus record = list.GetAt(m_session.m_nPollPos);
+    CInstrStatus record = list.GetAt(m_session.PollPosition());
     if (!record.m_bOnline) {
         if (CDisplayInstr* window = WindowOf(record)) {
             const QString title = window->GetTitle();
@@ -550,7 +550,7 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
             window->EnableSetup(true);
         }
         record.m_bOnline = true;
-        list.SetAt(m_session.m_nPollPos, record);
+        list.SetAt(m_session.PollPosition(), record);
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
@@ -567,8 +567,8 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     // Update() may have let other work run; the list is read again.
     const int size = list.GetSize();
     if (size > 0) {
-        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % size;
-        AddCommand(list.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
+        m_session.SetPollPosition((m_session.PollPosition() + 1) % size);
+        AddCommand(list.GetAt(m_session.PollPosition()).GetAddressValue(), READ_CH);
     }
     return true;
 }
@@ -951,10 +951,12 @@ void CInstrLink::ForgetRemoved(int address, int index)
         m_transport.CancelInFlight();
     }
     const bool carried = kinds.contains(READ_CH) || kinds.contains(READ_CH_UM);
-    if (m_session.m_nPollPos > index || (m_session.m_nPollPos == index && carried))
-        --m_session.m_nPollPos;
-    if (m_session.m_nPollPos >= m_app.m_aInstrStatus.GetSize())
-        m_session.m_nPollPos = 0;
+    int position = m_session.PollPosition();
+    if (position > index || (position == index && carried))
+        --position;
+    if (position >= m_app.m_aInstrStatus.GetSize())
+        position = 0;
+    m_session.SetPollPosition(position);
     m_session.ForgetBringUp(address);
     if (address == m_nParamReadAddress)
         EndParameterRead();

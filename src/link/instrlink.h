@@ -124,7 +124,7 @@ public:
     bool IsConnected() const { return m_bConnected; }
     // The TCP client sets it when the server accepts it.
     void SetConnected(bool connected);
-    int PollPosition() const { return m_session.m_nPollPos; }
+    int PollPosition() const { return m_session.PollPosition(); }
     int SendTickInterval() const { return m_transport.TickInterval(); }
     bool IsSendTimerActive() const { return m_transport.IsTicking(); }
     int ReplyTimeoutFor(const CCommand& command) const
