@@ -47,7 +47,8 @@ void tst_InstrWindows::modelIsFoundByAddressUntilRemoved()
     QPointer<CDisplayInstr> gone(boiler);
     CDisplayInstr* announced = nullptr;
     CDisplayInstr* foundMeanwhile = boiler;
-    connect(&windows, &CInstrWindows::AboutToDelete, this, [&](CDisplayInstr* window) {
+    QObject listener; // goes before the locals it writes to, and before the owner's end
+    connect(&windows, &CInstrWindows::AboutToDelete, &listener, [&](CDisplayInstr* window) {
         announced = window;
         foundMeanwhile = windows.Find(window->m_nAddress);
         QVERIFY(!gone.isNull()); // still alive while it is announced
