@@ -128,9 +128,7 @@ struct SServer
         app.SetProgramFolder(dir.path());
         CInstrStatus record;
         record.m_strAddress = QStringLiteral("007");
-        auto* window = new CDisplayInstr(&app);
-        window->m_nTempUnit = TEMP_UNIT_CELSIUS;
-        record.m_pDisplayDlg = window;
+        app.m_instrWindows.Create(7)->m_nTempUnit = TEMP_UNIT_CELSIUS;
         app.m_aInstrStatus.Add(record);
     }
     QTemporaryDir dir;

@@ -224,8 +224,8 @@ int RunHeadless(int argc, char* argv[])
                 const int index = stratovue.m_aInstrStatus.FindByAddress(address);
                 const CInstrStatus record =
                     index >= 0 ? stratovue.m_aInstrStatus.GetAt(index) : CInstrStatus();
-                const TemperatureUnit unit =
-                    record.m_pDisplayDlg ? record.m_pDisplayDlg->m_nTempUnit : record.m_nTempUnit;
+                const CDisplayInstr* window = link.Windows().Find(address);
+                const TemperatureUnit unit = window ? window->m_nTempUnit : record.m_nTempUnit;
                 line = HeadlessReadingLine(QDateTime::currentDateTime(), address, unit, fields);
             }
             std::fprintf(stdout, "%s\n", line.constData());

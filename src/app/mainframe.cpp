@@ -119,8 +119,8 @@ CMainFrame::CMainFrame(CStratovueApp& app, IUserInterface& ui, ISerialPort* port
 
 CMainFrame::~CMainFrame()
 {
-    // The link owns the instrument window models; their widgets follow them, so the link
-    // goes first while the frame's bookkeeping is still intact.
+    // The window models go with the link (it empties CInstrWindows) and their widgets follow
+    // them, so the link goes first while the frame's bookkeeping is still intact.
     m_pMqtt.reset();
     m_pLink->disconnect(this);
     m_pRemote.reset();
@@ -595,9 +595,10 @@ void CMainFrame::StopRecordings(std::function<void()> then)
     // whether to keep the data of each.
     QList<int> addresses;
     for (int i = 0; i < m_app.m_aInstrStatus.GetSize(); ++i) {
-        const CInstrStatus record = m_app.m_aInstrStatus.GetAt(i);
-        if (record.m_pDisplayDlg && record.m_pDisplayDlg->m_bRecording)
-            addresses.append(record.GetAddressValue());
+        const int address = m_app.m_aInstrStatus.GetAt(i).GetAddressValue();
+        const CDisplayInstr* window = m_app.m_instrWindows.Find(address);
+        if (window && window->m_bRecording)
+            addresses.append(address);
     }
     StopNextRecording(addresses, std::move(then));
 }
@@ -606,9 +607,10 @@ void CMainFrame::StopNextRecording(QList<int> addresses, std::function<void()> t
 {
     while (!addresses.isEmpty()) {
         // The link goes on while a question is on screen: an instrument may be gone by now.
-        const int index = m_app.m_aInstrStatus.FindByAddress(addresses.takeFirst());
-        CDisplayInstr* window =
-            index < 0 ? nullptr : m_app.m_aInstrStatus.GetAt(index).m_pDisplayDlg;
+        const int address = addresses.takeFirst();
+        CDisplayInstr* window = m_app.m_aInstrStatus.FindByAddress(address) < 0
+                                    ? nullptr
+                                    : m_app.m_instrWindows.Find(address);
         if (!window || !window->m_bRecording)
             continue;
         // On to the next one when the questions are over, or when the instrument goes while
@@ -817,7 +819,7 @@ void CMainFrame::OnInstrumentRowActivated(int row)
     if (row < 0 || row >= m_app.m_aInstrStatus.GetSize())
         return;
     const CInstrStatus record = m_app.m_aInstrStatus.GetAt(row);
-    QWidget* window = InstrumentWindow(record.m_pDisplayDlg);
+    QWidget* window = InstrumentWindow(m_app.m_instrWindows.Find(record.GetAddressValue()));
     if (window == nullptr)
         return;
     window->move(NextWindowPosition(window->frameGeometry(),

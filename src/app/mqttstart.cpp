@@ -8,10 +8,10 @@
 namespace {
 // The instrument window knows what the list does not keep: the unit it shows and, on a
 // network client, the alert settings the server sent.
-SMqttInstrument InstrumentOf(const CInstrStatus& record)
+SMqttInstrument InstrumentOf(const CInstrWindows& windows, const CInstrStatus& record)
 {
     SMqttInstrument instrument = MqttInstrumentFromRecord(record);
-    if (const CDisplayInstr* window = record.m_pDisplayDlg) {
+    if (const CDisplayInstr* window = windows.Find(record.GetAddressValue())) {
         instrument.nTempUnit = window->m_nTempUnit;
         if (instrument.strModel.isEmpty())
             instrument.strModel = window->m_strModel;
@@ -27,8 +27,12 @@ std::unique_ptr<CMqttPublisher> StartMqtt(CStratovueApp& app, CInstrLink& link, 
                                           IClock* clock)
 {
     QString error;
-    std::unique_ptr<CMqttPublisher> publisher =
-        StartMqttPublisher(app, link, clock, &InstrumentOf, &error);
+    std::unique_ptr<CMqttPublisher> publisher = StartMqttPublisher(
+        app, link, clock,
+        [&windows = app.m_instrWindows](const CInstrStatus& record) {
+            return InstrumentOf(windows, record);
+        },
+        &error);
     if (!error.isEmpty())
         ui.Message(QStringLiteral("WARNING: ") + error, MsgIcon::Exclamation);
     return publisher;

@@ -425,8 +425,11 @@ bool CInstrSetup::Update(int index, const SSetupValues& values)
     // through: the register values read back as the link would read them.
     CInstrStatus record = m_list.GetAt(index);
     const QString oldAddress = record.m_strAddress;
+    const int oldValue = record.GetAddressValue();
+    CInstrWindows& windows = m_link.Windows();
+    CDisplayInstr* window = windows.Find(oldValue);
     const QString address = FormatAddress(values.nAddress);
-    const bool addressChanged = values.nAddress != record.GetAddressValue();
+    const bool addressChanged = values.nAddress != oldValue;
     const bool identityChanged = addressChanged || values.strUserCode != record.m_strUserCode;
     const bool retitle = identityChanged || values.nPrintType != record.m_nPrintType;
     record.m_wAlertStatus = SetupAlertWord(values);
@@ -447,11 +450,13 @@ bool CInstrSetup::Update(int index, const SSetupValues& values)
     m_rec = record;
     m_nAddress = values.nAddress;
 
-    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+    if (window) {
+        // The model moves with its instrument: found by the new address from now on.
+        if (addressChanged)
+            windows.Readdress(oldValue, values.nAddress);
         window->m_wAlertStatus = record.m_wAlertStatus;
         for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
             window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
-        window->m_nAddress = values.nAddress;
         window->m_strUserCode = values.strUserCode;
         if (retitle)
             window->SetTitle(SetupWindowTitle(values.nPrintType, values.strUserCode, address));

@@ -307,6 +307,7 @@ void CConnectSession::SaveNetConfig(bool save, const QString& newInstrument, boo
             QStringLiteral("Receiving parametr from new instrument.\r\nPlease wait..."));
     }
     const CInstrList& list = m_app.m_aInstrStatus;
+    const CInstrWindows& windows = m_app.m_instrWindows;
     if (list.IsEmpty())
         return;
     CNetConfig netConfig(m_app.ProgramFolder());
@@ -319,10 +320,9 @@ void CConnectSession::SaveNetConfig(bool save, const QString& newInstrument, boo
         const CInstrStatus record = list.GetAt(index);
         if (!netConfig.Append(record))
             m_ui.Message(unableToOpen, MsgIcon::Exclamation);
-        if (record.m_pDisplayDlg) {
+        if (CDisplayInstr* window = windows.Find(record.GetAddressValue())) {
             const SWindowPlacement placement = AddedWindowPlacement();
-            Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
-                                          placement.bMinimized);
+            Q_EMIT InstrumentWindowPlaced(window, placement.ptOffset, placement.bMinimized);
         }
         return;
     }
@@ -330,11 +330,10 @@ void CConnectSession::SaveNetConfig(bool save, const QString& newInstrument, boo
         m_ui.Message(unableToOpen, MsgIcon::Exclamation);
     int j = 0;
     for (int i = 0; i < list.GetSize(); ++i) {
-        const CInstrStatus record = list.GetAt(i);
-        if (!record.m_pDisplayDlg)
+        CDisplayInstr* window = windows.Find(list.GetAt(i).GetAddressValue());
+        if (!window)
             continue;
         const SWindowPlacement placement = WindowPlacement(j++);
-        Q_EMIT InstrumentWindowPlaced(record.m_pDisplayDlg, placement.ptOffset,
-                                      placement.bMinimized);
+        Q_EMIT InstrumentWindowPlaced(window, placement.ptOffset, placement.bMinimized);
     }
 }

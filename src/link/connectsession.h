@@ -107,8 +107,9 @@ public:
     // The send tick follows the instrument count: 1000 ms / n for one to four instruments.
     void RestartTickForList();
 
-    // The instrument the reading cycle (or the unit pass) is at.
-    int m_nPollPos = 0;
+    // The index of the instrument the reading cycle (or the unit pass) is at.
+    int PollPosition() const { return m_nPollPos; }
+    void SetPollPosition(int position) { m_nPollPos = position; }
 
 Q_SIGNALS:
     void ConnectingWindowVisible(bool visible);
@@ -134,6 +135,7 @@ private:
     ISessionHost& m_host;
 
     SessionState m_eState = SessionState::Disconnected;
+    int m_nPollPos = 0;
     LinkPhase m_ePhase = LinkPhase::Polling;
     // Instruments whose bring-up runs, and those whose user-code answer is still to come; the
     // scan's bring-up lasts until the end of its unit pass.

@@ -64,9 +64,9 @@ CInstrLink::CInstrLink(CProgramState& app, IUserInterface& ui, ISerialPort& port
 CInstrLink::~CInstrLink()
 {
     m_transport.StopTimers();
-    // The records outlive the link in the application object: they must not keep pointers
-    // to the window models that die with it.
-    DestroyWindows();
+    // The models were made for this link's instruments and speak to its user interface: they
+    // go with it.
+    m_app.m_instrWindows.RemoveAll();
 }
 
 QString CInstrLink::CurrentDateTimeParam() const
@@ -148,7 +148,7 @@ void CInstrLink::ReadingFailed(int address)
     }
     // By address: the instrument that did not answer, wherever the list has moved it.
     TakeOffline(index);
-    m_session.m_nPollPos = index;
+    m_session.SetPollPosition(index);
     QueueNextReading();
 }
 
@@ -238,8 +238,8 @@ void CInstrLink::TakeOffline(int index)
     if (!record.m_bOnline)
         return;
     record.m_bOnline = false;
-    if (record.m_pDisplayDlg)
-        record.m_pDisplayDlg->SetOffline();
+    if (CDisplayInstr* window = WindowOf(record))
+        window->SetOffline();
     m_app.m_aInstrStatus.SetAt(index, record);
     Q_EMIT OfflineWarning(QStringLiteral("WARNING:\nInstrument %1 (addr: %2) is offline.")
                               .arg(record.m_strUserCode, record.m_strAddress));
@@ -276,8 +276,8 @@ void CInstrLink::OnPortLost(const QString& reason)
         if (!record.m_bOnline)
             continue;
         record.m_bOnline = false;
-        if (record.m_pDisplayDlg)
-            record.m_pDisplayDlg->SetOffline();
+        if (CDisplayInstr* window = WindowOf(record))
+            window->SetOffline();
         m_app.m_aInstrStatus.SetAt(i, record);
     }
     SetConnectedFlag(false);
@@ -484,9 +484,9 @@ void CInstrLink::QueueNextReading()
     const int n = m_app.m_aInstrStatus.GetSize();
     if (n == 0)
         return;
-    m_session.m_nPollPos =
-        m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n ? 0 : (m_session.m_nPollPos + 1) % n;
-    AddCommand(m_app.m_aInstrStatus.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
+    const int position = m_session.PollPosition();
+    m_session.SetPollPosition(position < 0 || position >= n ? 0 : (position + 1) % n);
+    AddCommand(m_app.m_aInstrStatus.GetAt(m_session.PollPosition()).GetAddressValue(), READ_CH);
 }
 
 void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
@@ -494,9 +494,8 @@ void CInstrLink::HandleReadChUm(const CCommand& command, int unit)
     CInstrList& list = m_app.m_aInstrStatus;
     const int index = list.FindByAddress(command.GetAddress());
     if (index >= 0) {
-        const CInstrStatus record = list.GetAt(index);
-        if (record.m_pDisplayDlg)
-            record.m_pDisplayDlg->m_nTempUnit = TemperatureUnit(unit);
+        if (CDisplayInstr* window = WindowOf(list.GetAt(index)))
+            window->m_nTempUnit = TemperatureUnit(unit);
     }
     if (m_session.Phase() == LinkPhase::ReadingParameters) {
         // A unit read among the setup dialog's settings is for that one instrument: the
@@ -517,46 +516,46 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     const int n = list.GetSize();
     if (n == 0)
         return true;
-    if (m_session.m_nPollPos < 0 || m_session.m_nPollPos >= n) {
-        m_session.m_nPollPos = 0;
+    if (m_session.PollPosition() < 0 || m_session.PollPosition() >= n) {
+        m_session.SetPollPosition(0);
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return true;
     }
-    Q_EMIT ReadingReceived(m_session.m_nPollPos, line);
+    Q_EMIT ReadingReceived(m_session.PollPosition(), line);
 
     bool found = false;
     for (int tries = 0; tries < n; ++tries) {
-        if (list.GetAt(m_session.m_nPollPos).GetAddressValue() == command.GetAddress()) {
+        if (list.GetAt(m_session.PollPosition()).GetAddressValue() == command.GetAddress()) {
             found = true;
             break;
         }
-        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % n;
+        m_session.SetPollPosition((m_session.PollPosition() + 1) % n);
     }
     if (!found) {
         // Only the stale readings go: settings queued behind a reading for an address the
         // setup dialog has just changed must still reach the instrument.
         m_transport.DropCurrent();
         m_transport.TakeQueued([](const CCommand& c) { return c.GetKind() == READ_CH; });
-        m_session.m_nPollPos = 0;
+        m_session.SetPollPosition(0);
         AddCommand(list.GetAt(0).GetAddressValue(), READ_CH);
         return false;
     }
 
-    CInstrStatus record = list.GetAt(m_session.m_nPollPos);
+    CInstrStatus record = list.GetAt(m_session.PollPosition());
     if (!record.m_bOnline) {
-        if (CDisplayInstr* window = record.m_pDisplayDlg) {
+        if (CDisplayInstr* window = WindowOf(record)) {
             const QString title = window->GetTitle();
             if (title.contains(QLatin1String("OFFLINE - ")))
                 window->SetTitle(title.mid(10));
             window->EnableSetup(true);
         }
         record.m_bOnline = true;
-        list.SetAt(m_session.m_nPollPos, record);
+        list.SetAt(m_session.PollPosition(), record);
         AddCommand(record.GetAddressValue(), SET_DATE, QString(), CurrentDateTimeParam());
     }
 
     const QStringList& fields = reply.aFields;
-    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+    if (CDisplayInstr* window = WindowOf(record)) {
         window->EnableSetup(true);
         for (int k = 0; k < 8; ++k)
             window->m_strField[k] = fields.at(k);
@@ -568,8 +567,8 @@ bool CInstrLink::HandleReadCh(const CCommand& command, const SReply& reply)
     // Update() may have let other work run; the list is read again.
     const int size = list.GetSize();
     if (size > 0) {
-        m_session.m_nPollPos = (m_session.m_nPollPos + 1) % size;
-        AddCommand(list.GetAt(m_session.m_nPollPos).GetAddressValue(), READ_CH);
+        m_session.SetPollPosition((m_session.PollPosition() + 1) % size);
+        AddCommand(list.GetAt(m_session.PollPosition()).GetAddressValue(), READ_CH);
     }
     return true;
 }
@@ -642,11 +641,10 @@ void CInstrLink::BringUpWindow(int index)
     CInstrList& list = m_app.m_aInstrStatus;
     CInstrStatus record = list.GetAt(index);
     m_addressList.MarkInUse(record.GetAddressValue());
-    record.m_pDisplayDlg = CreateWindowModel(record);
+    CDisplayInstr* window = WindowModelFor(record);
     if (!record.m_bOnline)
-        record.m_pDisplayDlg->SetOffline();
-    list.SetAt(index, record);
-    Q_EMIT InstrumentWindowCreated(record.m_pDisplayDlg);
+        window->SetOffline();
+    Q_EMIT InstrumentWindowCreated(window);
 
     // An instrument that stopped answering has nothing to read.
     if (record.m_bOnline) {
@@ -657,18 +655,22 @@ void CInstrLink::BringUpWindow(int index)
     Q_EMIT InstrumentRowAdded(record.m_strAddress, record.m_strUserCode, record.m_strSerialNum);
 }
 
-CDisplayInstr* CInstrLink::CreateWindowModel(const CInstrStatus& record)
+CDisplayInstr* CInstrLink::WindowOf(const CInstrStatus& record) const
+{
+    return m_app.m_instrWindows.Find(record.GetAddressValue());
+}
+
+CDisplayInstr* CInstrLink::WindowModelFor(const CInstrStatus& record)
 {
     // A second user-code answer for the same instrument renews the window it already has.
-    CDisplayInstr* window = record.m_pDisplayDlg;
-    if (!window) {
-        window = new CDisplayInstr(this);
-        // Recording errors and the save question reach the user through the same seam.
-        window->SetUserInterface(&m_ui);
-        window->SetProgramFolder(m_app.ProgramFolder());
-        connect(window, &CDisplayInstr::SetupRequested, this, &CInstrLink::StartParameterRead);
-    }
-    window->m_nAddress = record.GetAddressValue();
+    CDisplayInstr* window = WindowOf(record);
+    if (!window)
+        window = m_app.m_instrWindows.Create(record.GetAddressValue(), [this](CDisplayInstr& w) {
+            // Recording errors and the save question reach the user through the same seam.
+            w.SetUserInterface(&m_ui);
+            w.SetProgramFolder(m_app.ProgramFolder());
+            connect(&w, &CDisplayInstr::SetupRequested, this, &CInstrLink::StartParameterRead);
+        });
     window->m_strSerialNum = record.m_strSerialNum;
     window->m_strUserCode = record.m_strUserCode;
     window->m_strModel = record.m_strModel;
@@ -695,7 +697,7 @@ void CInstrLink::HandleAlertStatus(const CCommand& command, int word)
     record.m_wAlertStatus = m_setupRecord.m_wAlertStatus;
     record.m_nAlertLevel = m_setupRecord.m_nAlertLevel;
     m_app.m_aInstrStatus.SetAt(index, record);
-    if (CDisplayInstr* window = record.m_pDisplayDlg) {
+    if (CDisplayInstr* window = WindowOf(record)) {
         window->m_wAlertStatus = record.m_wAlertStatus;
         for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
             window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
@@ -722,7 +724,7 @@ void CInstrLink::HandleCalDate(const CCommand& command, const QString& calDate)
         Q_EMIT SetupDialogRequested(
             record.GetAddressValue(),
             QStringLiteral("Instrument setup (%1)").arg(record.m_strUserCode));
-        if (CDisplayInstr* window = record.m_pDisplayDlg) {
+        if (CDisplayInstr* window = WindowOf(record)) {
             window->m_wAlertStatus = record.m_wAlertStatus;
             for (int i = 0; i < ALERT_LEVEL_WINDOW_SLOTS; ++i)
                 window->m_nAlertLevel[i] = record.m_nAlertLevel[i];
@@ -765,22 +767,9 @@ void CInstrLink::SetConnected(bool connected)
     SetConnectedFlag(connected);
 }
 
-void CInstrLink::DestroyWindows()
-{
-    CInstrList& list = m_app.m_aInstrStatus;
-    for (int i = 0; i < list.GetSize(); ++i) {
-        CInstrStatus record = list.GetAt(i);
-        if (!record.m_pDisplayDlg)
-            continue;
-        delete record.m_pDisplayDlg;
-        record.m_pDisplayDlg = nullptr;
-        list.SetAt(i, record);
-    }
-}
-
 void CInstrLink::ClearRecords()
 {
-    DestroyWindows();
+    m_app.m_instrWindows.RemoveAll();
     m_app.m_aInstrStatus.RemoveAll();
     ++m_nListGeneration;
 }
@@ -812,7 +801,8 @@ void CInstrLink::StartParameterRead(int address)
     const int index = m_app.m_aInstrStatus.FindByAddress(address);
     if (index >= 0) {
         const CInstrStatus record = m_app.m_aInstrStatus.GetAt(index);
-        model = record.m_pDisplayDlg ? record.m_pDisplayDlg->m_strModel : record.m_strModel;
+        const CDisplayInstr* window = WindowOf(record);
+        model = window ? window->m_strModel : record.m_strModel;
     }
     for (int kind : {GET_DATE, GET_INSTR_MODEL, GET_SERIAL_NUM, GET_USER_CODE, GET_PRINT_TYPE,
                      GET_MODE_JPN, GET_PRINT_INTERV, GET_TEMPERATURE_UM, GET_ALERT_STATUS})
@@ -961,10 +951,12 @@ void CInstrLink::ForgetRemoved(int address, int index)
         m_transport.CancelInFlight();
     }
     const bool carried = kinds.contains(READ_CH) || kinds.contains(READ_CH_UM);
-    if (m_session.m_nPollPos > index || (m_session.m_nPollPos == index && carried))
-        --m_session.m_nPollPos;
-    if (m_session.m_nPollPos >= m_app.m_aInstrStatus.GetSize())
-        m_session.m_nPollPos = 0;
+    int position = m_session.PollPosition();
+    if (position > index || (position == index && carried))
+        --position;
+    if (position >= m_app.m_aInstrStatus.GetSize())
+        position = 0;
+    m_session.SetPollPosition(position);
     m_session.ForgetBringUp(address);
     if (address == m_nParamReadAddress)
         EndParameterRead();
@@ -1001,7 +993,7 @@ void CInstrLink::RemoveConfirmed(const QString& address)
         const CInstrStatus record = list.GetAt(i);
         if (record.m_strAddress != address)
             continue;
-        delete record.m_pDisplayDlg;
+        m_app.m_instrWindows.Remove(record.GetAddressValue());
         list.RemoveAt(i);
         ForgetRemoved(record.GetAddressValue(), i);
         break;

@@ -6,6 +6,7 @@
 #include "link/connectsession.h"
 #include "link/linktrace.h"
 #include "link/linktransport.h"
+#include "link/programstate.h"
 #include "link/windowplacement.h"
 #include "registry/instrstatus.h"
 #include "registry/netconfig.h"
@@ -123,7 +124,7 @@ public:
     bool IsConnected() const { return m_bConnected; }
     // The TCP client sets it when the server accepts it.
     void SetConnected(bool connected);
-    int PollPosition() const { return m_session.m_nPollPos; }
+    int PollPosition() const { return m_session.PollPosition(); }
     int SendTickInterval() const { return m_transport.TickInterval(); }
     bool IsSendTimerActive() const { return m_transport.IsTicking(); }
     int ReplyTimeoutFor(const CCommand& command) const
@@ -133,6 +134,9 @@ public:
     QString ConnectingText() const { return m_strConnectingText; }
     QString TracePath() const;
     ISerialPort& Port() { return m_port; }
+    // The owner of the instrument window models (the program state's): find one by address.
+    CInstrWindows& Windows() { return m_app.m_instrWindows; }
+    const CInstrWindows& Windows() const { return m_app.m_instrWindows; }
     // Waits for a lost port's device to come back (AUTO_RECONNECT=1 in "Stratovue.ini").
     const CPortReconnect& Reconnect() const { return *m_pReconnect; }
 
@@ -217,9 +221,11 @@ private:
     void ResetReplyState() override;
     int ListGeneration() const override { return m_nListGeneration; }
 
-    // The window model of a record (its widget is the GUI's business), made on first use.
-    CDisplayInstr* CreateWindowModel(const CInstrStatus& record);
-    void DestroyWindows();
+    // The window model of a record, or null (m_app.m_instrWindows owns them).
+    CDisplayInstr* WindowOf(const CInstrStatus& record) const;
+    // The window model of a record with the record's identity and title (its widget is the
+    // GUI's business); the owner makes it on first use.
+    CDisplayInstr* WindowModelFor(const CInstrStatus& record);
     void ClearInstruments();
     void DisconnectNow();
     void RemoveConfirmed(const QString& address);

@@ -168,7 +168,7 @@ bool CHeadlessLogger::EveryWindowShown() const
 {
     const CInstrList& list = m_app.m_aInstrStatus;
     for (int i = 0; i < list.GetSize(); ++i) {
-        const CDisplayInstr* window = list.GetAt(i).m_pDisplayDlg;
+        const CDisplayInstr* window = m_app.m_instrWindows.Find(list.GetAt(i).GetAddressValue());
         if (!window || window->m_strTemp.isEmpty())
             return false;
     }
@@ -210,7 +210,8 @@ void CHeadlessLogger::Tick()
         list.SetAt(i, record);
     }
     SLogSample sample;
-    if (m_run.Tick(QDateTime::currentDateTime(), list, m_options.strPath, &sample)) {
+    if (m_run.Tick(QDateTime::currentDateTime(), list, m_app.m_instrWindows, m_options.strPath,
+                   &sample)) {
         if (!sample.bWritten)
             m_ui.Message(QStringLiteral("ERROR: unable to open LogInstr file."), MsgIcon::Error);
         std::fprintf(stderr, "[LOG] %s %d instrument(s)%s\n", qPrintable(LogTimeLine(sample.time)),

@@ -148,7 +148,8 @@ void CInstrLoggerDlg::OnSampleTimer()
 {
     const QDateTime now = Now();
     SLogSample sample;
-    if (!m_run.Tick(now, m_app.m_aInstrStatus, m_app.m_strLogFilePath, &sample))
+    if (!m_run.Tick(now, m_app.m_aInstrStatus, m_app.m_instrWindows, m_app.m_strLogFilePath,
+                    &sample))
         return;
     QStringList titles;
     for (const CInstrStatus& record : LoggedInstruments(m_app.m_aInstrStatus))

@@ -3,6 +3,7 @@
 #include "logging/logfile.h"
 #include "logging/logschedule.h"
 #include "monitor/displayinstr.h"
+#include "monitor/instrwindows.h"
 #include "registry/channels.h"
 
 namespace {
@@ -21,10 +22,9 @@ QString SpeedText(const CDisplayInstr& window, int nLog)
 
 } // namespace
 
-QStringList LogChannelTexts(const CInstrStatus& record)
+QStringList LogChannelTexts(const CInstrStatus& record, const CDisplayInstr* window)
 {
     const QString none(LOG_NOT_LOGGED);
-    const CDisplayInstr* window = record.m_pDisplayDlg;
     auto text = [&](bool selected, auto&& fromWindow) {
         if (!selected)
             return none;
@@ -100,8 +100,8 @@ void CLogRun::Start(const QDateTime& start, const QDateTime& stop, int nInterval
     m_bRunning = true;
 }
 
-bool CLogRun::Tick(const QDateTime& now, const CInstrList& list, const QString& path,
-                   SLogSample* pSample)
+bool CLogRun::Tick(const QDateTime& now, const CInstrList& list, const CInstrWindows& windows,
+                   const QString& path, SLogSample* pSample)
 {
     if (!m_bRunning)
         return false;
@@ -112,7 +112,8 @@ bool CLogRun::Tick(const QDateTime& now, const CInstrList& list, const QString& 
     sample.time = now;
     QStringList lines;
     for (const CInstrStatus& record : LoggedInstruments(list)) {
-        const QStringList channels = LogChannelTexts(record);
+        const QStringList channels =
+            LogChannelTexts(record, windows.Find(record.GetAddressValue()));
         lines.append(LogInstrumentLine(record.m_strUserCode, record.m_strAddress, channels));
         sample.aCells.append(LogCellTexts(channels));
     }

@@ -7,14 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+class CDisplayInstr;
+class CInstrWindows;
+
 // The logging cycle without windows: which instruments and channels are logged (the selection
 // held in each instrument record), what their lines and table cells read at a sample, and the
 // run's schedule. The logging window and the headless logger both drive it.
 
-// The five channel texts of an instrument's log line, from the texts its window shows now:
-// LOG_NOT_LOGGED for a channel that is not selected. An instrument without a window has no
-// texts yet; its selected channels read "---" as for an instrument that is offline.
-QStringList LogChannelTexts(const CInstrStatus& record);
+// The five channel texts of an instrument's log line, from the texts its window model shows
+// now: LOG_NOT_LOGGED for a channel that is not selected. An instrument without a window has
+// no texts yet (`window` null); its selected channels read "---" as for an instrument that is
+// offline.
+QStringList LogChannelTexts(const CInstrStatus& record, const CDisplayInstr* window);
 // The logging window's five cells for those texts: "(T) ", "(H) ", "(D) ", "(P) ", "(S) " +
 // the text, or "---" alone for a channel that is not selected.
 QStringList LogCellTexts(const QStringList& channels);
@@ -57,10 +61,11 @@ public:
     int IntervalMinutes() const { return m_nIntervalMinutes; }
 
     // One tick of the sample timer: when a sample is due, appends its block to the file at
-    // path and fills *pSample. The schedule advances even when the file cannot be written.
-    // Returns true when a sample was taken; IsRunning() is false after the last one.
-    bool Tick(const QDateTime& now, const CInstrList& list, const QString& path,
-              SLogSample* pSample);
+    // path and fills *pSample; the texts come from the instruments' window models. The schedule
+    // advances even when the file cannot be written. Returns true when a sample was taken;
+    // IsRunning() is false after the last one.
+    bool Tick(const QDateTime& now, const CInstrList& list, const CInstrWindows& windows,
+              const QString& path, SLogSample* pSample);
 
 private:
     QDateTime m_nextDue;

@@ -83,7 +83,6 @@ void CInstrStatus::ResetToDefaults()
     m_strSerialNum = QStringLiteral("-1");
     m_strUserCode = QStringLiteral("-1");
     m_bOnline = true;
-    m_pDisplayDlg = nullptr;
     m_strModel.clear();
     m_strDateTime.clear();
     m_strCalDate.clear();

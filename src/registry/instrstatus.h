@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <optional>
 
-class CDisplayInstr;
-
 // Alert level slots, named by the register letters the instruments use for them (no J, no K).
 enum AlertSlot : int
 {
@@ -65,8 +63,9 @@ inline constexpr std::uint16_t ALERT_BIT_RELAY = 0x8000;
 // The enable bit of level slot D..P; ALERT_BIT_RELAY for Q.
 std::uint16_t AlertBitForSlot(int slot);
 
-// One instrument as the program knows it. Copied member by member, window pointer included:
-// copies share the window and never delete it.
+// One instrument as the program knows it, a plain value copied member by member. It names its
+// instrument by address (m_strAddress); the instrument's window model is found by that address
+// in CInstrWindows (monitor/), which alone owns the models.
 class CInstrStatus
 {
 public:
@@ -83,7 +82,6 @@ public:
     QString m_strSerialNum;
     QString m_strUserCode;
     bool m_bOnline;
-    CDisplayInstr* m_pDisplayDlg;
     QString m_strModel;
     QString m_strDateTime;
     QString m_strCalDate;

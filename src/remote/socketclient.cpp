@@ -173,22 +173,24 @@ void CSocketClient::ReceiveListEntry(const QByteArray& text)
 
 void CSocketClient::BuildWindows()
 {
-    CInstrList& list = m_app.m_aInstrStatus;
+    const CInstrList& list = m_app.m_aInstrStatus;
     for (int i = 0; i < list.GetSize(); ++i) {
-        CInstrStatus record = list.GetAt(i);
-        // The link owns the windows of the instrument list and destroys them on disconnect.
-        auto* window = new CDisplayInstr(&m_link);
-        window->SetUserInterface(&m_ui);
-        window->SetProgramFolder(m_app.ProgramFolder());
-        window->m_nAddress = LeadingInt(record.m_strAddress);
-        window->m_strUserCode = record.m_strUserCode;
-        window->m_strSerialNum = record.m_strSerialNum;
-        window->SetTitle(
-            QStringLiteral("%1 (addr %2)").arg(record.m_strUserCode, record.m_strAddress));
-        // The server's own user sets the instruments up; a client only watches.
-        window->EnableSetup(false);
-        record.m_pDisplayDlg = window;
-        list.SetAt(i, record);
+        const CInstrStatus record = list.GetAt(i);
+        // The models belong to the program state's owner, which the link empties on disconnect.
+        // An address the server listed twice keeps its first window.
+        CDisplayInstr* window =
+            m_app.m_instrWindows.Create(record.GetAddressValue(), [&](CDisplayInstr& w) {
+                w.SetUserInterface(&m_ui);
+                w.SetProgramFolder(m_app.ProgramFolder());
+                w.m_strUserCode = record.m_strUserCode;
+                w.m_strSerialNum = record.m_strSerialNum;
+                w.SetTitle(
+                    QStringLiteral("%1 (addr %2)").arg(record.m_strUserCode, record.m_strAddress));
+                // The server's own user sets the instruments up; a client only watches.
+                w.EnableSetup(false);
+            });
+        if (!window)
+            continue;
         Q_EMIT InstrumentWindowCreated(window);
         const SClientPlacement placement = ClientWindowPlacement(i);
         Q_EMIT InstrumentWindowPlaced(window, QPoint(placement.nX, placement.nY),
@@ -211,7 +213,7 @@ void CSocketClient::ServerClosed()
     Q_EMIT ConnectionStatusChanged(QStringLiteral("Remote Conn: Closed"), PANE_RED, PANE_CYAN);
     const CInstrList& list = m_app.m_aInstrStatus;
     for (int i = 0; i < list.GetSize(); ++i) {
-        if (CDisplayInstr* window = list.GetAt(i).m_pDisplayDlg) {
+        if (CDisplayInstr* window = m_app.m_instrWindows.Find(list.GetAt(i).GetAddressValue())) {
             window->EnableSetup(false);
             window->SetOffline();
         }
@@ -233,22 +235,18 @@ void CSocketClient::ApplyReading(const QByteArray& text)
         m_ui.Message(QStringLiteral("READ_CH: BAD FORMAT MESSAGE"), MsgIcon::None);
         return;
     }
-    const CInstrList& list = m_app.m_aInstrStatus;
-    bool shown = false;
-    for (int i = 0; i < list.GetSize(); ++i) {
-        const CInstrStatus record = list.GetAt(i);
-        CDisplayInstr* window = record.m_pDisplayDlg;
-        if (!window || record.GetAddressValue() != reading.nAddress)
-            continue;
-        window->EnableSetup(false);
-        for (int f = 0; f < 8; ++f)
-            window->m_strField[size_t(f)] = reading.aFields.at(f);
-        window->m_nTempUnit = TemperatureUnit(reading.nTempUnit);
-        window->Update();
-        shown = true;
-    }
-    if (shown)
-        Q_EMIT ReadingDecoded(reading.nAddress, reading.aFields);
+    // Only an instrument of the list the server sent has a window to show it.
+    CDisplayInstr* window = m_app.m_aInstrStatus.FindByAddress(reading.nAddress) < 0
+                                ? nullptr
+                                : m_app.m_instrWindows.Find(reading.nAddress);
+    if (!window)
+        return;
+    window->EnableSetup(false);
+    for (int f = 0; f < 8; ++f)
+        window->m_strField[size_t(f)] = reading.aFields.at(f);
+    window->m_nTempUnit = TemperatureUnit(reading.nTempUnit);
+    window->Update();
+    Q_EMIT ReadingDecoded(reading.nAddress, reading.aFields);
 }
 
 void CSocketClient::FetchPlantPicture(const QByteArray& text)
@@ -269,7 +267,7 @@ void CSocketClient::ApplyAlerts(const QByteArray& text, bool second)
     const int first = second ? 6 : 0;
     for (int i = 0; i < list.GetSize(); ++i) {
         CInstrStatus record = list.GetAt(i);
-        CDisplayInstr* window = record.m_pDisplayDlg;
+        CDisplayInstr* window = m_app.m_instrWindows.Find(record.GetAddressValue());
         if (!window || record.GetAddressValue() != alerts.nAddress)
             continue;
         for (int v = 0; v < 6; ++v) {

@@ -250,7 +250,8 @@ void CRemoteServer::ForwardReading(int index, const QString& line)
     if (index < 0 || index >= list.GetSize())
         return;
     const CInstrStatus record = list.GetAt(index);
-    const int unit = record.m_pDisplayDlg ? int(record.m_pDisplayDlg->m_nTempUnit) : -1;
+    const CDisplayInstr* window = m_app.m_instrWindows.Find(record.GetAddressValue());
+    const int unit = window ? int(window->m_nTempUnit) : -1;
     const QByteArray message = RdChMsg(record.GetAddressValue(), unit, line.toLatin1());
     // Dropping a client that stopped reading edits the table: go by index.
     for (size_t i = 0; i < m_aClients.size(); ++i) {

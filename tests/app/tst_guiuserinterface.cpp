@@ -129,7 +129,8 @@ private Q_SLOTS:
         SGuiRig rig;
         rig.link->Connect();
         QVERIFY(rig.WaitPolling());
-        CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+        CDisplayInstr* window =
+            rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
         QVERIFY(window);
         window->SetProgramFolder(rig.dir.filePath(QStringLiteral("missing")) + QLatin1Char('/'));
         window->SetRecording(true);

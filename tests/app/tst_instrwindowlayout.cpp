@@ -42,14 +42,15 @@ struct SRun
     }
     ~SRun()
     {
-        // The link owns the window models: it goes before the port and clock it uses.
+        // The window models go with the link: it goes before the port and clock it uses.
         frame.reset();
     }
     QWidget* Window(int index) const
     {
         if (index >= app.m_aInstrStatus.GetSize())
             return nullptr;
-        return frame->InstrumentWindow(app.m_aInstrStatus.GetAt(index).m_pDisplayDlg);
+        return frame->InstrumentWindow(
+            app.m_instrWindows.Find(app.m_aInstrStatus.GetAt(index).GetAddressValue()));
     }
     // Connected, brought up, both windows shown.
     bool Connect()

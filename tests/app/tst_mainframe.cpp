@@ -268,12 +268,11 @@ void tst_MainFrame::connectWithoutSettingsOpensConnectionSetup()
 void tst_MainFrame::exitWhileRecordingOffersToSaveTheData()
 {
     m_pFrame->show();
-    CDisplayInstr* model = new CDisplayInstr(&m_pFrame->Link());
+    CDisplayInstr* model = m_pApp->m_instrWindows.Create(5);
     model->SetUserInterface(m_pUi.get());
     model->SetProgramFolder(m_pApp->ProgramFolder());
     CInstrStatus record;
     record.m_strAddress = "005";
-    record.m_pDisplayDlg = model;
     m_pApp->m_aInstrStatus.Add(record);
     model->SetRecording(true);
 
@@ -493,13 +492,12 @@ void tst_MainFrame::doubleClickKeepsTheInstrumentWindowInTheView()
     m_pFrame->resize(900, 600);
     m_pFrame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pFrame.get()));
-    CDisplayInstr* model = new CDisplayInstr(&m_pFrame->Link());
+    CDisplayInstr* model = m_pApp->m_instrWindows.Create(5);
     Q_EMIT m_pFrame->Link().InstrumentWindowCreated(model);
     QWidget* window = m_pFrame->InstrumentWindow(model);
     QVERIFY(window != nullptr);
     CInstrStatus record;
     record.m_strAddress = "005";
-    record.m_pDisplayDlg = model;
     m_pApp->m_aInstrStatus.Add(record);
     m_pFrame->View()->AddInstrumentRow("005", "Boiler", "12345678");
 
@@ -520,7 +518,7 @@ void tst_MainFrame::doubleClickKeepsTheInstrumentWindowInTheView()
     QVERIFY(lefts.contains(view.left())); // it came back round
 
     m_pApp->m_aInstrStatus.RemoveAll();
-    delete model;
+    m_pApp->m_instrWindows.Remove(5);
 }
 
 void tst_MainFrame::connectionSetupStoresTheChosenMode_data()

@@ -64,7 +64,9 @@ struct SRig
     CInstrLink& Link() { return frame->Link(); }
     CDisplayInstr* Window() const
     {
-        return app.m_aInstrStatus.IsEmpty() ? nullptr : app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+        return app.m_aInstrStatus.IsEmpty()
+                   ? nullptr
+                   : app.m_instrWindows.Find(app.m_aInstrStatus.GetAt(0).GetAddressValue());
     }
     bool ConnectAndPoll()
     {

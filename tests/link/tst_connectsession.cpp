@@ -164,7 +164,7 @@ void tst_ConnectSession::fullRunGoesThroughEveryStateInOrder()
     QVERIFY(rig.session.AdvanceUnitPass());
     QCOMPARE(rig.session.State(), SessionState::Running);
     QCOMPARE(rig.transport.QueuedCommands(), (QList<QPair<int, int>>{{READ_CH, 5}}));
-    QCOMPARE(rig.session.m_nPollPos, 0);
+    QCOMPARE(rig.session.PollPosition(), 0);
     QCOMPARE(rig.transport.TickInterval(), 500);
     QCOMPARE(bringUpFinished.count(), 1);
     QVERIFY(!rig.session.InScanBringUp());

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void questionAfterBringUpLeavesTheBusRunning();
     void answerAfterTheConnectionEndedIsDropped();
     void saveQuestionOutlivesItsWindow();
+    void windowModelsComeAndGoWithTheInstruments();
     void silentScanKeepsTheRealTickAndTimeOut();
     void sendTickFollowsTheInstrumentCount_data();
     void sendTickFollowsTheInstrumentCount();
@@ -232,7 +233,8 @@ void tst_InstrLink::saveQuestionOutlivesItsWindow()
 {
     SRig rig;
     QVERIFY(rig.ConnectTwo());
-    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QPointer<CDisplayInstr> window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     window->SetUserInterface(&rig.ui);
     window->SetProgramFolder(rig.dir.path() + QLatin1Char('/'));
     window->SetRecording(true);
@@ -251,6 +253,39 @@ void tst_InstrLink::saveQuestionOutlivesItsWindow()
     QVERIFY(!done);
     QVERIFY(rig.ui.m_aChoices.isEmpty());
     QVERIFY(rig.WaitPolling(2));
+}
+
+void tst_InstrLink::windowModelsComeAndGoWithTheInstruments()
+{
+    SRig rig;
+    CInstrWindows& windows = rig.app.m_instrWindows;
+    QSignalSpy created(&windows, &CInstrWindows::Created);
+    QSignalSpy deleting(&windows, &CInstrWindows::AboutToDelete);
+    QVERIFY(rig.ConnectTwo());
+    QCOMPARE(created.count(), 2);
+    QCOMPARE(windows.Addresses(), QList<int>({5, 6}));
+    QCOMPARE(&rig.link->Windows(), &windows);
+
+    QPointer<CDisplayInstr> five = windows.Find(5);
+    QVERIFY(Removed(*rig.link, QStringLiteral("005")) == true);
+    QCOMPARE(deleting.count(), 1);
+    QVERIFY(five.isNull());
+    QCOMPARE(windows.Find(5), nullptr);
+    QVERIFY(windows.Find(6));
+    QVERIFY(rig.WaitPolling(2));
+
+    QVERIFY(Disconnected(*rig.link) == true);
+    QCOMPARE(windows.Count(), 0);
+    QCOMPARE(deleting.count(), 2);
+
+    // A new connection's instruments get new models. The records outlive the link; the
+    // models made for it do not.
+    QVERIFY(rig.ConnectTwo());
+    QCOMPARE(windows.Addresses(), QList<int>({5, 6}));
+    QCOMPARE(created.count(), 4);
+    rig.link.reset();
+    QCOMPARE(windows.Count(), 0);
+    QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
 }
 
 void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
@@ -285,15 +320,19 @@ void tst_InstrLink::bringUpCreatesTitledWindowsAndSavesNetConfig()
     const QList<int> units = {0, 1, -1, 0};
     for (int i = 0; i < 4; ++i) {
         const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
-        QVERIFY(record.m_pDisplayDlg);
-        QCOMPARE(record.m_pDisplayDlg->GetTitle(), titles.at(i));
-        QCOMPARE(int(record.m_pDisplayDlg->m_nTempUnit), units.at(i));
-        QCOMPARE(record.m_pDisplayDlg->m_strModel, QStringLiteral("KT7300.1"));
+        QVERIFY(rig.app.m_instrWindows.Find(record.GetAddressValue()));
+        QCOMPARE(rig.app.m_instrWindows.Find(record.GetAddressValue())->GetTitle(), titles.at(i));
+        QCOMPARE(int(rig.app.m_instrWindows.Find(record.GetAddressValue())->m_nTempUnit),
+                 units.at(i));
+        QCOMPARE(rig.app.m_instrWindows.Find(record.GetAddressValue())->m_strModel,
+                 QStringLiteral("KT7300.1"));
         // "R8783" for the status word; FF9C for every register.
         QCOMPARE(record.m_wAlertStatus, std::uint16_t(0x8783));
         QCOMPARE(record.m_nAlertLevel[ALERT_D_TEMP_LOW], -3);
         QCOMPARE(record.m_nAlertLevel[ALERT_F_HUM_LOW], 100);
-        QCOMPARE(record.m_pDisplayDlg->m_nAlertLevel[ALERT_E_TEMP_HIGH], -3);
+        QCOMPARE(
+            rig.app.m_instrWindows.Find(record.GetAddressValue())->m_nAlertLevel[ALERT_E_TEMP_HIGH],
+            -3);
         QVERIFY(rig.link->AddressList().IsInUse(record.GetAddressValue()));
     }
     QCOMPARE(rig.link->AddressList().GetAt(7), QStringLiteral("007 (IN USE)"));
@@ -389,7 +428,8 @@ void tst_InstrLink::finalReadTimeoutTakesInstrumentOfflineAndReadingBringsItBack
     QSignalSpy warnings(rig.link.get(), &CInstrLink::OfflineWarning);
     rig.link->Connect();
     QVERIFY(rig.WaitPolling());
-    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    CDisplayInstr* window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     QCOMPARE(window->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
     QVERIFY(window->IsSetupEnabled());
 
@@ -430,7 +470,8 @@ void tst_InstrLink::readingIsForwardedSplitAndStored()
     QVERIFY(forwarded.count() >= 1);
     QCOMPARE(forwarded.at(0).at(0).toInt(), 0);
     QCOMPARE(forwarded.at(0).at(1).toString(), QStringLiteral("12.3$45.6$7.8$1013$0.5$$$$"));
-    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    CDisplayInstr* window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     const std::array<QString, 8> fields = {"12.3", "45.6", "7.8", "1013", "0.5", "", "", ""};
     QCOMPARE(window->m_strField, fields);
     QCOMPARE(window->m_strTemp, QStringLiteral("12.3  C"));
@@ -541,7 +582,8 @@ void tst_InstrLink::whatIsNotAReadingIsRetriedNeverShown()
     QCOMPARE(spoilt, 2);
     for (const QList<QVariant>& reading : decoded)
         QCOMPARE(reading.at(1).toStringList().at(1), QStringLiteral("45.6"));
-    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    CDisplayInstr* window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     QCOMPARE(window->m_strField[0], QStringLiteral("12.3"));
     QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_bOnline);
     // Each spoilt answer is an episode of its own, told with the instrument it concerns.
@@ -711,7 +753,8 @@ void tst_InstrLink::addAndRemoveInstrument()
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 2);
     rig.ui.m_bAnswer = true;
     QSignalSpy removedRows(rig.link.get(), &CInstrLink::InstrumentRowRemoved);
-    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QPointer<CDisplayInstr> window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     QVERIFY(Removed(*rig.link, QStringLiteral("005"), QStringLiteral("Boiler"),
                     QStringLiteral("12345678")) == true);
     QCOMPARE(rig.ui.m_aQuestions.last(),
@@ -854,7 +897,9 @@ void tst_InstrLink::vanishingPortTakesInstrumentsOfflineWithOneMessage()
     QVERIFY(!rig.link->IsSendTimerActive());
     for (int i = 0; i < 2; ++i) {
         QVERIFY(!rig.app.m_aInstrStatus.GetAt(i).m_bOnline);
-        QVERIFY(rig.app.m_aInstrStatus.GetAt(i).m_pDisplayDlg->GetTitle().startsWith("OFFLINE - "));
+        QVERIFY(rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(i).GetAddressValue())
+                    ->GetTitle()
+                    .startsWith("OFFLINE - "));
     }
     const int written = rig.port.WrittenData().size();
     rig.clock.Advance(200);
@@ -872,7 +917,8 @@ void tst_InstrLink::parameterReadOpensSetupDialog()
     QVERIFY(rig.WaitPolling());
     QSignalSpy dialog(rig.link.get(), &CInstrLink::SetupDialogRequested);
     rig.port.ClearWritten();
-    Q_EMIT rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg->SetupRequested(5);
+    Q_EMIT rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue())
+        ->SetupRequested(5);
     QCOMPARE(rig.link->GetPhase(), LinkPhase::ReadingParameters);
     QCOMPARE(rig.link->SendTickInterval(), 200);
     QCOMPARE(rig.ui.m_aWaitTexts.last(),
@@ -918,7 +964,8 @@ void tst_InstrLink::disconnectEmptiesEverything()
     QVERIFY(rig.link->IsConnected());
     hooks.fnStopLogging = nullptr;
     rig.link->SetHooks(hooks);
-    QPointer<CDisplayInstr> window = rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg;
+    QPointer<CDisplayInstr> window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue());
     QVERIFY(Disconnected(*rig.link) == true);
     QVERIFY(window.isNull());
     QVERIFY(!rig.link->IsConnected());
@@ -1036,7 +1083,7 @@ void tst_InstrLink::shortAndBinaryRepliesToEveryKindChangeNothingHarmful()
     rig.bus.m_mapInstruments[5].mapOverride.clear();
     QVERIFY(rig.WaitPolling(2));
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
-    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+    QVERIFY(rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue()));
 }
 
 void tst_InstrLink::strayNetConfigLinesAreToldOnceAndKeptUnlessAgreed_data()
@@ -1169,7 +1216,7 @@ void tst_InstrLink::addInstrumentRefusesDuplicatesAndWaitsForTheScan()
     QVERIFY(rig.link->CanAddInstrument());
     // The scan's bring-up ran to its end.
     QCOMPARE(rig.app.m_aInstrStatus.GetSize(), 1);
-    QVERIFY(rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg);
+    QVERIFY(rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue()));
 
     QSignalSpy placed(rig.link.get(), &CInstrLink::InstrumentWindowPlaced);
     QVERIFY(rig.link->AddInstrument(9));

@@ -97,11 +97,12 @@ void tst_LinkFaults::oneMisbehavingCommandNeverStopsTheBus()
     QCOMPARE(rig.ui.m_aQuestions.size(), 0);
     QCOMPARE(ReadFile(rig.dir.filePath(QLatin1String(NETCONFIG_INI))), kTwoLines);
     const CInstrStatus roof = rig.app.m_aInstrStatus.GetAt(1);
-    QVERIFY(roof.m_pDisplayDlg);
+    QVERIFY(rig.app.m_instrWindows.Find(roof.GetAddressValue()));
     QCOMPARE(roof.m_strUserCode, QStringLiteral("Roof"));
     QVERIFY(roof.m_bOnline);
     if (body == QLatin1String("S0") && !fault.startsWith(QLatin1String("text")))
-        QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_UNKNOWN);
+        QCOMPARE(rig.app.m_instrWindows.Find(roof.GetAddressValue())->m_nTempUnit,
+                 TEMP_UNIT_UNKNOWN);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkFaults)

@@ -49,11 +49,15 @@ void tst_LinkSim::scanFromNetConfigBringsUpTwoInstrumentsInWireOrder()
     const CInstrStatus roof = rig.app.m_aInstrStatus.GetAt(1);
     QCOMPARE(boiler.m_strModel, QStringLiteral("KT7300.1"));
     QCOMPARE(roof.m_bJapanMode, false);
-    QCOMPARE(boiler.m_pDisplayDlg->GetTitle(), QStringLiteral("Instr. Boiler (addr 005)"));
-    QCOMPARE(roof.m_pDisplayDlg->GetTitle(), QStringLiteral("AVG - Roof (addr 012)"));
-    QCOMPARE(boiler.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_CELSIUS);
-    QCOMPARE(roof.m_pDisplayDlg->m_nTempUnit, TEMP_UNIT_FAHRENHEIT);
-    QVERIFY(boiler.m_pDisplayDlg->m_strPress.endsWith(QLatin1String(" mBar")));
+    QCOMPARE(rig.app.m_instrWindows.Find(boiler.GetAddressValue())->GetTitle(),
+             QStringLiteral("Instr. Boiler (addr 005)"));
+    QCOMPARE(rig.app.m_instrWindows.Find(roof.GetAddressValue())->GetTitle(),
+             QStringLiteral("AVG - Roof (addr 012)"));
+    QCOMPARE(rig.app.m_instrWindows.Find(boiler.GetAddressValue())->m_nTempUnit, TEMP_UNIT_CELSIUS);
+    QCOMPARE(rig.app.m_instrWindows.Find(roof.GetAddressValue())->m_nTempUnit,
+             TEMP_UNIT_FAHRENHEIT);
+    QVERIFY(rig.app.m_instrWindows.Find(boiler.GetAddressValue())
+                ->m_strPress.endsWith(QLatin1String(" mBar")));
     QVERIFY(rig.link->IsConnected());
 }
 
@@ -121,7 +125,8 @@ void tst_LinkSim::silentInstrumentGoesOfflineAndComesBack()
     QCOMPARE(warnings.count(), 1);
     QCOMPARE(warnings.at(0).at(0).toString(),
              QStringLiteral("WARNING:\nInstrument Roof (addr: 012) is offline."));
-    CDisplayInstr* window = rig.app.m_aInstrStatus.GetAt(1).m_pDisplayDlg;
+    CDisplayInstr* window =
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(1).GetAddressValue());
     QCOMPARE(window->GetTitle(), QStringLiteral("OFFLINE - AVG - Roof (addr 012)"));
     // The other instrument is still read meanwhile.
     QVERIFY(rig.WaitReadings(1));

@@ -111,8 +111,9 @@ void tst_PortReconnect::lostPortIsToldOnceThenPollingResumesWithoutAScan()
 {
     SReconnectRig rig(true);
     QVERIFY(rig.ConnectAndPoll());
-    const QList<CDisplayInstr*> windows = {rig.app.m_aInstrStatus.GetAt(0).m_pDisplayDlg,
-                                           rig.app.m_aInstrStatus.GetAt(1).m_pDisplayDlg};
+    const QList<CDisplayInstr*> windows = {
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(0).GetAddressValue()),
+        rig.app.m_instrWindows.Find(rig.app.m_aInstrStatus.GetAt(1).GetAddressValue())};
     QSignalSpy status(rig.link.get(), &CInstrLink::ConnectionStatusChanged);
     QSignalSpy lost(rig.link.get(), &CInstrLink::PortLost);
     rig.Unplug();
@@ -152,8 +153,10 @@ void tst_PortReconnect::lostPortIsToldOnceThenPollingResumesWithoutAScan()
     for (int i = 0; i < 2; ++i) {
         const CInstrStatus record = rig.app.m_aInstrStatus.GetAt(i);
         QVERIFY(record.m_bOnline);
-        QCOMPARE(record.m_pDisplayDlg, windows.at(i));
-        QVERIFY(!record.m_pDisplayDlg->GetTitle().startsWith(QLatin1String("OFFLINE - ")));
+        QCOMPARE(rig.app.m_instrWindows.Find(record.GetAddressValue()), windows.at(i));
+        QVERIFY(!rig.app.m_instrWindows.Find(record.GetAddressValue())
+                     ->GetTitle()
+                     .startsWith(QLatin1String("OFFLINE - ")));
     }
     const QStringList bodies = rig.Bodies();
     QVERIFY(bodies.contains(QStringLiteral("S2")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/displayinstr.h"
+#include "monitor/instrwindows.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,10 +21,10 @@ inline QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// An instrument window that has shown one reading, in Celsius.
-inline std::unique_ptr<CDisplayInstr> ShownWindow(const char* model)
+// The window model of an instrument that has shown one reading, in Celsius.
+inline CDisplayInstr* ShownWindow(CInstrWindows& windows, int address, const char* model)
 {
-    auto window = std::make_unique<CDisplayInstr>();
+    CDisplayInstr* window = windows.Create(address);
     window->m_strModel = QString::fromLatin1(model);
     window->m_nTempUnit = TEMP_UNIT_CELSIUS;
     const char* fields[] = {"21.5", "45.2", "8.61", "7.02", "9.3", "1013.2", "1.25", "246"};

@@ -19,7 +19,6 @@ struct SProgram
 {
     QTemporaryDir dir;
     CStratovueApp app;
-    std::vector<std::unique_ptr<CDisplayInstr>> windows;
 
     SProgram()
     {
@@ -28,14 +27,12 @@ struct SProgram
     }
     int Add(const char* address, const char* user, const char* model, int japan = 0)
     {
-        auto window = ShownWindow(model);
         CInstrStatus record;
         record.m_strAddress = QString::fromLatin1(address);
         record.m_strUserCode = QString::fromLatin1(user);
         record.m_strModel = QString::fromLatin1(model);
         record.m_bJapanMode = japan;
-        record.m_pDisplayDlg = window.get();
-        windows.push_back(std::move(window));
+        ShownWindow(app.m_instrWindows, record.GetAddressValue(), model);
         return app.m_aInstrStatus.Add(record);
     }
     CInstrStatus Record(int i) const { return app.m_aInstrStatus.GetAt(i); }

@@ -14,15 +14,14 @@
 namespace {
 
 // An instrument with a window that has shown one reading.
-CInstrStatus Instrument(const char* address, const char* user, const char* model,
-                        std::unique_ptr<CDisplayInstr>& window)
+CInstrStatus Instrument(CInstrWindows& windows, const char* address, const char* user,
+                        const char* model)
 {
-    window = ShownWindow(model);
     CInstrStatus record;
     record.m_strAddress = QString::fromLatin1(address);
     record.m_strUserCode = QString::fromLatin1(user);
     record.m_strModel = QString::fromLatin1(model);
-    record.m_pDisplayDlg = window.get();
+    ShownWindow(windows, record.GetAddressValue(), model);
     return record;
 }
 
@@ -92,8 +91,8 @@ void tst_LogRun::catchUpSamplesAreStampedWithTheCurrentMinute()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("LogInstr.ldn"));
-    std::unique_ptr<CDisplayInstr> window;
-    CInstrStatus record = Instrument("005", "Hall", "KT7300.1", window);
+    CInstrWindows windows;
+    CInstrStatus record = Instrument(windows, "005", "Hall", "KT7300.1");
     record.m_bLogTemp = 1;
     UpdateLogAny(record);
     CInstrList list;
@@ -107,7 +106,7 @@ void tst_LogRun::catchUpSamplesAreStampedWithTheCurrentMinute()
     QStringList stamps;
     for (int tick = 0; tick < 8 && run.IsRunning(); ++tick, now = now.addSecs(30)) {
         SLogSample sample;
-        if (run.Tick(now, list, path, &sample)) {
+        if (run.Tick(now, list, windows, path, &sample)) {
             QVERIFY(sample.bWritten);
             stamps.append(sample.time.toString(QStringLiteral("HH:mm")));
         }
@@ -153,12 +152,12 @@ void tst_LogRun::blockLines()
     QFETCH(QByteArray, expected);
     QFETCH(QStringList, firstCells);
 
-    std::unique_ptr<CDisplayInstr> windows[2];
+    CInstrWindows windows;
     CInstrList list;
     const char* addresses[] = {"003", "010"};
     const char* users[] = {"Duct", "Hall"};
     for (int i = 0; i < 2; ++i) {
-        CInstrStatus record = Instrument(addresses[i], users[i], "KT7300.2", windows[i]);
+        CInstrStatus record = Instrument(windows, addresses[i], users[i], "KT7300.2");
         const int mask = logged.at(i);
         record.m_bLogTemp = mask & 0x01 ? 1 : 0;
         record.m_nLogHumidity = mask & 0x02 ? humidity : 0;
@@ -173,7 +172,7 @@ void tst_LogRun::blockLines()
     CLogRun run;
     run.Start(At("2026/12/17 10:00:00"), At("2026/12/17 11:00:00"), 1);
     SLogSample sample;
-    QVERIFY(run.Tick(At("2026/12/17 10:00:40"), list, path, &sample));
+    QVERIFY(run.Tick(At("2026/12/17 10:00:40"), list, windows, path, &sample));
     QCOMPARE(ReadAll(path), expected);
     QCOMPARE(sample.aCells.value(0), firstCells);
 }
@@ -181,9 +180,9 @@ void tst_LogRun::blockLines()
 void tst_LogRun::fileThatCannotBeOpenedStillAdvancesTheSchedule()
 {
     // An offline instrument logs what its window shows; one without a window logs "---".
-    std::unique_ptr<CDisplayInstr> window;
-    CInstrStatus offline = Instrument("001", "Gone", "KT7300.1", window);
-    window->SetOffline();
+    CInstrWindows windows;
+    CInstrStatus offline = Instrument(windows, "001", "Gone", "KT7300.1");
+    windows.Find(1)->SetOffline();
     CInstrStatus unseen;
     unseen.m_strAddress = QStringLiteral("002");
     unseen.m_strUserCode = QStringLiteral("New");
@@ -201,13 +200,13 @@ void tst_LogRun::fileThatCannotBeOpenedStillAdvancesTheSchedule()
     run.Start(At("2026/12/17 10:00:00"), At("2026/12/17 11:00:00"), 5);
     SLogSample sample;
     const QString noFolder = dir.filePath(QStringLiteral("missing/LogInstr.ldn"));
-    QVERIFY(run.Tick(At("2026/12/17 10:00:00"), list, noFolder, &sample));
+    QVERIFY(run.Tick(At("2026/12/17 10:00:00"), list, windows, noFolder, &sample));
     QVERIFY(!sample.bWritten);
     QCOMPARE(sample.aCells.size(), 2);
     QCOMPARE(run.NextDue(), At("2026/12/17 10:05:00"));
 
     const QString path = dir.filePath(QStringLiteral("LogInstr.ldn"));
-    QVERIFY(run.Tick(At("2026/12/17 10:05:00"), list, path, &sample));
+    QVERIFY(run.Tick(At("2026/12/17 10:05:00"), list, windows, path, &sample));
     QVERIFY(sample.bWritten);
     QCOMPARE(ReadAll(path), QByteArray("DATE-TIME: 2026/12/17 10:05:00\r\r\n"
                                        "Gone(001)#---#45.2 %#---#---#---#\r\r\n"

@@ -9,7 +9,7 @@ class tst_InstrStatus : public QObject
 
 private Q_SLOTS:
     void newAndResetRecordsHoldInitialValues();
-    void copiesShareTheWindowPointer();
+    void copiesAreCopiedOutAndStoredBack();
     void lookupComparesIntegerAddresses();
     void channelSetFollowsExactModelText_data();
     void channelSetFollowsExactModelText();
@@ -32,7 +32,6 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
         QCOMPARE(rec.m_strSerialNum, QString("-1"));
         QCOMPARE(rec.m_strUserCode, QString("-1"));
         QCOMPARE(rec.m_bOnline, true);
-        QVERIFY(rec.m_pDisplayDlg == nullptr);
         QVERIFY(rec.m_strModel.isEmpty());
         QVERIFY(rec.m_strDateTime.isEmpty());
         QVERIFY(rec.m_strCalDate.isEmpty());
@@ -49,15 +48,13 @@ void tst_InstrStatus::newAndResetRecordsHoldInitialValues()
     }
 }
 
-void tst_InstrStatus::copiesShareTheWindowPointer()
+void tst_InstrStatus::copiesAreCopiedOutAndStoredBack()
 {
     CInstrList list;
     CInstrStatus r;
     r.m_strAddress = "005";
-    r.m_pDisplayDlg = reinterpret_cast<CDisplayInstr*>(0x1234);
     list.Add(r);
     CInstrStatus copy = list.GetAt(0);
-    QCOMPARE(copy.m_pDisplayDlg, r.m_pDisplayDlg);
     copy.m_strUserCode = "Boiler";
     QCOMPARE(list.GetAt(0).m_strUserCode, QString("-1")); // copy-out does not write through
     list.SetAt(0, copy);

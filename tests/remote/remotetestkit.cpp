@@ -66,9 +66,7 @@ void SProgram::AddInstrument(int address, const QString& serial, const QString& 
     for (int s = 0; s < ALERT_SLOT_COUNT; ++s)
         record.m_nAlertLevel[size_t(s)] = address * 100 + s - 5;
     record.m_wAlertStatus = std::uint16_t(0x8000 | address);
-    auto* window = new CDisplayInstr(link.get());
-    window->m_nTempUnit = TemperatureUnit(unit);
-    record.m_pDisplayDlg = window;
+    app.m_instrWindows.Create(address)->m_nTempUnit = TemperatureUnit(unit);
     app.m_aInstrStatus.Add(record);
 }
 
@@ -88,7 +86,7 @@ void SProgram::ConnectTo(SProgram& server)
 
 CDisplayInstr* SProgram::Window(int i) const
 {
-    return app.m_aInstrStatus.GetAt(i).m_pDisplayDlg;
+    return app.m_instrWindows.Find(app.m_aInstrStatus.GetAt(i).GetAddressValue());
 }
 
 bool SProgram::LogHas(const QString& text) const

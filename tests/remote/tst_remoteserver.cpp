@@ -90,7 +90,7 @@ void tst_RemoteServer::conversationBuildsTheServersInstruments()
         QCOMPARE(record.m_strUserCode, original.m_strUserCode);
         QCOMPARE(record.m_nAlertLevel, original.m_nAlertLevel);
         QCOMPARE(record.m_wAlertStatus, original.m_wAlertStatus);
-        CDisplayInstr* window = record.m_pDisplayDlg;
+        CDisplayInstr* window = client.app.m_instrWindows.Find(record.GetAddressValue());
         QVERIFY(window);
         QCOMPARE(window->GetTitle(),
                  QStringLiteral("Room %1 (addr %2)").arg(i).arg(record.m_strAddress));

@@ -82,7 +82,7 @@ void tst_RemoteWindows::mainFrameAsClientShowsTheServersInstruments()
 
     server.Server().ForwardReading(0, QString::fromLatin1(kTestReading));
     server.Server().ForwardReading(1, QString::fromLatin1(kTestReading));
-    CDisplayInstr* second = app.m_aInstrStatus.GetAt(1).m_pDisplayDlg;
+    CDisplayInstr* second = app.m_instrWindows.Find(app.m_aInstrStatus.GetAt(1).GetAddressValue());
     QTRY_COMPARE(second->m_strTemp, QStringLiteral("21.5  F"));
     QWidget* window = frame.InstrumentWindow(second);
     QVERIFY(window && window->isVisible());
