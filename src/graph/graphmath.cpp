@@ -656,12 +656,31 @@ private:
     int m_nLastX = 0;
 };
 
+// Values taken piece by piece: their range and a bound on the gaps between them in order of
+// size. Two values with none between lie within one piece (no further apart than its gap) or on
+// either side of a hole between the pieces' ranges. Taken from the middle outwards, a piece of a
+// continuous series mostly overlaps the range of those before it, which keeps the bound close.
+struct SValueChain
+{
+    SYRange range = EmptyYRange();
+    double dGap = 0;
+    // r is not empty.
+    void Take(const SYRange& r, double dPieceGap)
+    {
+        if (!range.IsEmpty())
+            dPieceGap = std::max({dPieceGap, r.dLow - range.dHigh, range.dLow - r.dHigh});
+        dGap = std::max(dGap, dPieceGap);
+        JoinYRange(range, r);
+    }
+};
+
 // Pixel columns of an x-ordered series with its summary: each column's run of points is found
 // by galloping over x, its lowest and highest value read from the summary (the mapping is
-// monotonic, so they give the lowest and highest pixel), and its marks worked out node by node:
-// a node whose pixels lie within one mark's reach of each other covers its whole span, since
-// the marks of its lowest and highest point touch; a node adding nothing to rows already
-// covered is passed over. Only nodes that could open a gap are looked into.
+// monotonic, so they give the lowest and highest pixel). Values whose gaps (in order of size)
+// lie within one mark's reach cover their whole span, since neighbouring marks touch: this
+// settles most crowded columns from the summary's gaps alone. Other columns' marks are worked
+// out node by node with the same rule; a node adding nothing to rows already covered is passed
+// over. Only nodes that could open a gap are looked into.
 class COrderedColumns
 {
 public:
@@ -705,15 +724,16 @@ public:
             if (dAheadLater > 0 && dAheadLater < double(nLast - i))
                 __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
             const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
-            const SYRange r = m_summary.Range(m_points, i, j);
+            const SYRange r = bMarks ? AddColumnMarks(i, j) : m_summary.Range(m_points, i, j);
             if (!r.IsEmpty()) {
-                const int yA = Pixel(r.dLow);
-                const int yB = Pixel(r.dHigh);
-                if (bLines)
+                if (bLines) {
+                    const int yA = Pixel(r.dLow);
+                    const int yB = Pixel(r.dHigh);
                     writer.Column(x, Pixel(FirstY(i)), std::min(yA, yB), std::max(yA, yB),
                                   Pixel(LastY(j)));
+                }
                 if (bMarks)
-                    AddColumnMarks(x, i, j, marks, path.aMarks);
+                    TakeColumnMarks(x, marks, path.aMarks);
             }
             i = j;
         }
@@ -765,6 +785,23 @@ private:
             CoverMark(Pixel(m_points.Y(k)));
     }
 
+    // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at most
+    // 2h + 1 apart, whose marks touch.
+    bool MarksTouch(double dGap) const { return dGap * m_dPixelsPerValue <= 2 * m_h - 0.001; }
+
+    // Values spanning pixels yLow..yHigh, no two of them in order of size further apart than
+    // dGap: when their marks are sure to touch, covers their whole span and returns true.
+    bool CoverSpan(int yLow, int yHigh, double dGap)
+    {
+        if (yHigh - yLow > 2 * m_h + 1 && !MarksTouch(dGap))
+            return false;
+        const int nLow = std::max(yLow - m_h, m_nClipLow);
+        const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
+        if (nLow <= nHigh)
+            m_cover.Add(nLow, nHigh);
+        return true;
+    }
+
     // The marks of a node's lowest and highest point are certain; the rows between them are
     // settled when the node is taken from the stack.
     void TakeNode(int nLevel, qsizetype k)
@@ -776,28 +813,55 @@ private:
         const int yB = Pixel(r.dHigh);
         const int yLow = std::min(yA, yB);
         const int yHigh = std::max(yA, yB);
-        // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at
-        // most 2h + 1 apart, whose marks touch: the node covers its whole span.
-        if (yHigh - yLow <= 2 * m_h + 1 ||
-            m_summary.GetGap(nLevel, k) * m_dPixelsPerValue <= 2 * m_h - 0.001) {
-            const int nLow = std::max(yLow - m_h, m_nClipLow);
-            const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
-            if (nLow <= nHigh)
-                m_cover.Add(nLow, nHigh);
+        if (CoverSpan(yLow, yHigh, m_summary.GetGap(nLevel, k)))
             return;
-        }
         CoverMark(yA);
         CoverMark(yB);
         m_aStack.push_back({nLevel, k, yLow, yHigh});
     }
 
-    void AddColumnMarks(int x, qsizetype i, qsizetype j, CMarkUnion& marks,
-                        std::vector<QRect>& aMarks)
+    // Covers the rows of the marks of points [i, j) and returns their range. The pieces whose
+    // own gaps lie within a mark's reach are chained first, from the values alone: in a
+    // crowded column they mostly leave no gap between them either, and then cover their whole
+    // span at the cost of two mapped values. Other nodes, and all pieces when the chain leaves
+    // a gap, are taken one by one.
+    SYRange AddColumnMarks(qsizetype i, qsizetype j)
     {
         m_aStack.clear();
-        m_summary.ForEachPiece(
-            i, j, [this](qsizetype k) { TakePoint(k); },
-            [this](int nLevel, qsizetype k) { TakeNode(nLevel, k); });
+        SYRange all = EmptyYRange();
+        SValueChain chain;
+        m_summary.ForEachPieceFromMiddle(
+            i, j,
+            [&](qsizetype k) {
+                const double y = m_points.Y(k);
+                if (std::isfinite(y))
+                    chain.Take({y, y}, 0);
+            },
+            [&](int nLevel, qsizetype k) {
+                const SYRange& r = m_summary.GetNode(nLevel, k);
+                if (r.IsEmpty())
+                    return;
+                const double dGap = m_summary.GetGap(nLevel, k);
+                if (MarksTouch(dGap)) {
+                    chain.Take(r, dGap);
+                } else {
+                    JoinYRange(all, r);
+                    TakeNode(nLevel, k);
+                }
+            });
+        if (!chain.range.IsEmpty()) {
+            JoinYRange(all, chain.range);
+            const int yA = Pixel(chain.range.dLow);
+            const int yB = Pixel(chain.range.dHigh);
+            if (!CoverSpan(std::min(yA, yB), std::max(yA, yB), chain.dGap)) {
+                m_summary.ForEachPiece(
+                    i, j, [this](qsizetype k) { TakePoint(k); },
+                    [this](int nLevel, qsizetype k) {
+                        if (MarksTouch(m_summary.GetGap(nLevel, k)))
+                            TakeNode(nLevel, k);
+                    });
+            }
+        }
         while (!m_aStack.empty()) {
             const SNode node = m_aStack.back();
             m_aStack.pop_back();
@@ -819,6 +883,12 @@ private:
                     TakeNode(node.nLevel - 1, k);
             }
         }
+        return all;
+    }
+
+    // Hands the rows covered in pixel column x on as marks.
+    void TakeColumnMarks(int x, CMarkUnion& marks, std::vector<QRect>& aMarks)
+    {
         // A few marks' worth of rows costs less as squares than as the union's thin columns.
         const bool bSquares = m_cover.GetTouchedRows() <= MAX_SQUARE_ROWS * (2 * m_h + 1);
         m_cover.TakeWords([&](const quint64* pWords, size_t w0, size_t w1, int nBase) {

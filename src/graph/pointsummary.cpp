@@ -12,12 +12,6 @@ SYRange EmptyYRange()
 }
 
 namespace {
-void Join(SYRange& r, const SYRange& other)
-{
-    r.dLow = std::min(r.dLow, other.dLow);
-    r.dHigh = std::max(r.dHigh, other.dHigh);
-}
-
 // A float no smaller than d, so the stored bound stays a bound.
 float RoundedUp(double d)
 {
@@ -97,7 +91,7 @@ void CPointSummary::Update(CPointArray points, qsizetype nCount)
                 SYRange aRanges[FANOUT];
                 int n = 0;
                 for (qsizetype i = nStart; i < nEnd; ++i) {
-                    Join(r, aChildren[size_t(i)]);
+                    JoinYRange(r, aChildren[size_t(i)]);
                     if (!aChildren[size_t(i)].IsEmpty()) {
                         aRanges[n++] = aChildren[size_t(i)];
                         dGap = std::max(dGap, double(aChildGaps[size_t(i)]));
@@ -129,7 +123,7 @@ SYRange CPointSummary::Range(CPointArray points, qsizetype nFirst, qsizetype nLa
     SYRange r = EmptyYRange();
     ForEachPiece(
         nFirst, nLast, [&](qsizetype i) { WidenYRange(r, points.Y(i)); },
-        [&](int nLevel, qsizetype k) { Join(r, GetNode(nLevel, k)); });
+        [&](int nLevel, qsizetype k) { JoinYRange(r, GetNode(nLevel, k)); });
     return r;
 }
 
