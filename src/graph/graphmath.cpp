@@ -518,7 +518,7 @@ class CMarkUnion
 {
 public:
     CMarkUnion(size_t nWords, int nBase, int h, std::vector<QRect>& aMarks)
-        : m_nBase(nBase), m_h(h), m_nWords(nWords), m_aSlots(size_t(2 * h + 1)),
+        : m_nBase(nBase), m_h(h), m_nWords(nWords), m_aSlots(std::bit_ceil(size_t(2 * h + 1))),
           m_aWords(m_aSlots.size() * nWords, 0), m_aMarks(aMarks)
     {
     }
@@ -568,11 +568,8 @@ private:
         bool bUsed = false;
     };
 
-    size_t SlotOf(int x) const
-    {
-        const int n = int(m_aSlots.size());
-        return size_t(((x % n) + n) % n);
-    }
+    // A ring of at least 2h + 1 slots, a power of two so that no division is needed.
+    size_t SlotOf(int x) const { return size_t(x) & (m_aSlots.size() - 1); }
 
     void Flush(size_t nSlot)
     {
@@ -721,8 +718,13 @@ public:
                 (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
                  m_points.X(i)) *
                 dDensity;
-            if (dAheadLater > 0 && dAheadLater < double(nLast - i))
-                __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
+            if (dAheadLater > 0 && dAheadLater < double(nLast - i)) {
+                // Marks read every piece at the column's ends; lines only their range.
+                if (bMarks)
+                    m_summary.Prefetch(m_points, i + qsizetype(dAheadLater), nLast);
+                else
+                    __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
+            }
             const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
             const SYRange r = bMarks ? AddColumnMarks(i, j) : m_summary.Range(m_points, i, j);
             if (!r.IsEmpty()) {

@@ -127,6 +127,33 @@ SYRange CPointSummary::Range(CPointArray points, qsizetype nFirst, qsizetype nLa
     return r;
 }
 
+namespace {
+// Every cache line of [pFrom, pTo].
+void PrefetchLines(const void* pFrom, const void* pTo)
+{
+    constexpr quintptr LINE = 64;
+    for (quintptr p = quintptr(pFrom) & ~(LINE - 1); p <= quintptr(pTo); p += LINE)
+        __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+} // namespace
+
+void CPointSummary::Prefetch(CPointArray points, qsizetype nIndex, qsizetype nCount) const
+{
+    // A ragged end holds fewer than FANOUT points, or nodes of a level, on either side. The
+    // nodes of higher levels are few, and mostly at hand from the columns before.
+    if (nIndex < 0 || nIndex >= nCount)
+        return;
+    PrefetchLines(points.Address(std::max<qsizetype>(0, nIndex - FANOUT)),
+                  points.Address(std::min(nCount - 1, nIndex + FANOUT)));
+    if (m_aLevels.empty())
+        return;
+    const qsizetype nNode = std::min(GetNodeCount(1) - 1, nIndex / FANOUT);
+    const size_t nFrom = size_t(std::max<qsizetype>(0, nNode - FANOUT));
+    const size_t nTo = size_t(std::min(GetNodeCount(1) - 1, nNode + FANOUT));
+    PrefetchLines(&m_aLevels[0][nFrom], &m_aLevels[0][nTo]);
+    PrefetchLines(&m_aGaps[0][nFrom], &m_aGaps[0][nTo]);
+}
+
 qsizetype CPointSummary::GetBytes() const
 {
     qsizetype n = 0;

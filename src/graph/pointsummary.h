@@ -103,6 +103,10 @@ public:
         }
     }
 
+    // Asks early for the memory that pieces starting or ending at point nIndex of nCount read
+    // most: the points around it and the nodes around it on the first level.
+    void Prefetch(CPointArray points, qsizetype nIndex, qsizetype nCount) const;
+
     // Levels above the points (0 for a series of at most FANOUT points).
     int GetLevels() const { return int(m_aLevels.size()); }
     const SYRange& GetNode(int nLevel, qsizetype nIndex) const
