@@ -365,17 +365,29 @@ public:
 
     void Column(int x, int yFirst, int yLow, int yHigh, int yLast)
     {
+        Column(x, yFirst, yLow, yHigh, yLast, [](int, int, int) { return false; });
+    }
+    // filled(xFrom, nLow, nHigh) tells whether the series' marks fill rows nLow..nHigh of every
+    // pixel column from xFrom to x: a bar or segment within them draws nothing new.
+    template <class FFilled>
+    void Column(int x, int yFirst, int yLow, int yHigh, int yLast, FFilled filled)
+    {
         const QPoint ptFirst(x, yFirst);
         bool bJoined = false;
         if (m_bAny && !Redundant(ptFirst, yLow, yHigh)) {
-            m_path.aSegments.emplace_back(m_ptLast, ptFirst);
+            // A segment stays within the rows and columns of its two ends.
+            if (!filled(m_ptLast.x(), std::min(yFirst, m_ptLast.y()),
+                        std::max(yFirst, m_ptLast.y())))
+                m_path.aSegments.emplace_back(m_ptLast, ptFirst);
             bJoined = true;
         }
         if (m_bDot && !bJoined)
             m_path.aBars.push_back(m_rcDot);
         m_bDot = false;
         const QRect rcBar(x, yLow, 1, yHigh - yLow + 1);
-        if (yLow != yHigh) {
+        if (filled(x, yLow, yHigh)) {
+            // Nothing to draw, nor to wait for.
+        } else if (yLow != yHigh) {
             m_path.aBars.push_back(rcBar);
         } else if (!bJoined) {
             // Wait for the next column: a segment leaving this pixel draws it.
@@ -428,7 +440,10 @@ bool IsDrawable(SGraphPoint p)
 class CRowCover
 {
 public:
-    CRowCover(int nLow, int nHigh) : m_nBase(nLow), m_aWords(size_t((nHigh - nLow) / 64 + 1), 0) {}
+    CRowCover(int nLow, int nHigh)
+        : m_nBase(nLow), m_nTop(nHigh), m_aWords(size_t((nHigh - nLow) / 64 + 1), 0)
+    {
+    }
     bool Covers(int nLow, int nHigh) const
     {
         for (int r = nLow; r <= nHigh;) {
@@ -464,6 +479,13 @@ public:
         m_nTouchedLow = std::numeric_limits<int>::max();
         m_nTouchedHigh = std::numeric_limits<int>::min();
     }
+    // Covers every row nLow..nHigh that lies within the rows it keeps.
+    bool CoversKept(int nLow, int nHigh) const
+    {
+        nLow = std::max(nLow, m_nBase);
+        nHigh = std::min(nHigh, m_nTop);
+        return nLow > nHigh || Covers(nLow, nHigh);
+    }
     size_t GetWords() const { return m_aWords.size(); }
     // Rows from the lowest to the highest touched since the last take; 0 when none.
     int GetTouchedRows() const
@@ -479,6 +501,7 @@ private:
     }
 
     int m_nBase;
+    int m_nTop;
     std::vector<quint64> m_aWords;
     int m_nTouchedLow = std::numeric_limits<int>::max();
     int m_nTouchedHigh = std::numeric_limits<int>::min();
@@ -731,8 +754,14 @@ public:
                 if (bLines) {
                     const int yA = Pixel(r.dLow);
                     const int yB = Pixel(r.dHigh);
+                    // The column's marks reach h pixel columns either side; rows off the panel
+                    // are clipped anyway.
+                    auto filled = [&](int xFrom, int nLow, int nHigh) {
+                        return bMarks && std::abs(x - xFrom) <= m_h &&
+                               m_cover.CoversKept(nLow, nHigh);
+                    };
                     writer.Column(x, Pixel(FirstY(i)), std::min(yA, yB), std::max(yA, yB),
-                                  Pixel(LastY(j)));
+                                  Pixel(LastY(j)), filled);
                 }
                 if (bMarks)
                     TakeColumnMarks(x, marks, path.aMarks);
