@@ -736,18 +736,14 @@ public:
                 i + (dAhead > 0 && dAhead < double(nLast - i) ? qsizetype(std::ceil(dAhead))
                                                               : nLast - i);
             // The end of a column lies a whole column of points further on, out of every
-            // cache; asking for a later column's end now lets those reads overlap.
+            // cache; asking for the pieces at a later column's end now lets those reads
+            // overlap.
             const double dAheadLater =
                 (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
                  m_points.X(i)) *
                 dDensity;
-            if (dAheadLater > 0 && dAheadLater < double(nLast - i)) {
-                // Marks read every piece at the column's ends; lines only their range.
-                if (bMarks)
-                    m_summary.Prefetch(m_points, i + qsizetype(dAheadLater), nLast);
-                else
-                    __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
-            }
+            if (dAheadLater > 0 && dAheadLater < double(nLast - i))
+                m_summary.Prefetch(m_points, i + qsizetype(dAheadLater), nLast);
             const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
             const SYRange r = bMarks ? AddColumnMarks(i, j) : m_summary.Range(m_points, i, j);
             if (!r.IsEmpty()) {
