@@ -742,7 +742,8 @@ public:
                 (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
                  m_points.X(i)) *
                 dDensity;
-            if (dAheadLater > 0 && dAheadLater < double(nLast - i))
+            // Sparse columns' points are near at hand already.
+            if (dAheadLater > 2 * CPointSummary::FANOUT && dAheadLater < double(nLast - i))
                 m_summary.Prefetch(m_points, i + qsizetype(dAheadLater), nLast);
             const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
             const SYRange r = bMarks ? AddColumnMarks(i, j) : m_summary.Range(m_points, i, j);
@@ -879,7 +880,7 @@ private:
         if (!chain.range.IsEmpty()) {
             JoinYRange(all, chain.range);
             const int yA = Pixel(chain.range.dLow);
-            const int yB = Pixel(chain.range.dHigh);
+            const int yB = chain.range.dHigh == chain.range.dLow ? yA : Pixel(chain.range.dHigh);
             if (!CoverSpan(std::min(yA, yB), std::max(yA, yB), chain.dGap)) {
                 m_summary.ForEachPiece(
                     i, j, [this](qsizetype k) { TakePoint(k); },
