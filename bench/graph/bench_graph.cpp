@@ -2,6 +2,8 @@
 // every graph setting, zoom in, fit, one pan step, and filling the graph through its window.
 // Each action is timed many times on the same widget size and reported as the median, and as
 // the ratio of 5 x 1,000,000 points to 5 x 1,500.
+//
+// Usage: bench_graph [--only redraw|navigate|fill] — all three parts when no part is named.
 
 #include "demoseries.h"
 #include "graph/graphdata.h"
@@ -148,6 +150,17 @@ double FillMs(int nRows, bool bThroughWindow)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const QStringList aArgs = QCoreApplication::arguments();
+    const QStringList aParts = {QStringLiteral("redraw"), QStringLiteral("navigate"),
+                                QStringLiteral("fill")};
+    QString strOnly;
+    if (aArgs.size() == 3 && aArgs[1] == QLatin1String("--only") && aParts.contains(aArgs[2])) {
+        strOnly = aArgs[2];
+    } else if (aArgs.size() != 1) {
+        std::fprintf(stderr, "usage: bench_graph [--only redraw|navigate|fill]\n");
+        return 2;
+    }
+    auto runs = [&](const char* szPart) { return strOnly.isEmpty() || strOnly == szPart; };
     // The offscreen platform's notes about raise() would drown the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
@@ -185,6 +198,8 @@ int main(int argc, char* argv[])
         {"redraw, marks only and grid", VIEWERS | GF_POINT_MARKS | GF_MARKS_ONLY | GF_AXIS_LINES},
     };
     for (const SSetting& setting : aSettings) {
+        if (!runs("redraw"))
+            break;
         for (SGraph* pGraph : {&longLog, &shortLog}) {
             pGraph->wnd.SetGraphFlags(setting.nFlags, true);
             pGraph->Fit();
@@ -194,6 +209,8 @@ int main(int argc, char* argv[])
     }
 
     for (const quint32 nFlags : {VIEWERS, VIEWERS | GF_POINT_MARKS | GF_AXIS_LINES}) {
+        if (!runs("navigate"))
+            break;
         const bool bMarks = nFlags & GF_POINT_MARKS;
         for (SGraph* pGraph : {&longLog, &shortLog})
             pGraph->wnd.SetGraphFlags(nFlags, true);
@@ -216,6 +233,8 @@ int main(int argc, char* argv[])
                     szSuffix, 1000.0 / aLong[2]);
     }
 
+    if (!runs("fill"))
+        return 0;
     std::printf("\nfill 5 x %d points, as a viewer fills its graph (ms)\n", LONG_ROWS);
     const double dWindow = FillMs(LONG_ROWS, true);
     const double dBare = FillMs(LONG_ROWS, false);

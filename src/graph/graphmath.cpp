@@ -365,17 +365,29 @@ public:
 
     void Column(int x, int yFirst, int yLow, int yHigh, int yLast)
     {
+        Column(x, yFirst, yLow, yHigh, yLast, [](int, int, int) { return false; });
+    }
+    // filled(xFrom, nLow, nHigh) tells whether the series' marks fill rows nLow..nHigh of every
+    // pixel column from xFrom to x: a bar or segment within them draws nothing new.
+    template <class FFilled>
+    void Column(int x, int yFirst, int yLow, int yHigh, int yLast, FFilled filled)
+    {
         const QPoint ptFirst(x, yFirst);
         bool bJoined = false;
         if (m_bAny && !Redundant(ptFirst, yLow, yHigh)) {
-            m_path.aSegments.emplace_back(m_ptLast, ptFirst);
+            // A segment stays within the rows and columns of its two ends.
+            if (!filled(m_ptLast.x(), std::min(yFirst, m_ptLast.y()),
+                        std::max(yFirst, m_ptLast.y())))
+                m_path.aSegments.emplace_back(m_ptLast, ptFirst);
             bJoined = true;
         }
         if (m_bDot && !bJoined)
             m_path.aBars.push_back(m_rcDot);
         m_bDot = false;
         const QRect rcBar(x, yLow, 1, yHigh - yLow + 1);
-        if (yLow != yHigh) {
+        if (filled(x, yLow, yHigh)) {
+            // Nothing to draw, nor to wait for.
+        } else if (yLow != yHigh) {
             m_path.aBars.push_back(rcBar);
         } else if (!bJoined) {
             // Wait for the next column: a segment leaving this pixel draws it.
@@ -428,7 +440,10 @@ bool IsDrawable(SGraphPoint p)
 class CRowCover
 {
 public:
-    CRowCover(int nLow, int nHigh) : m_nBase(nLow), m_aWords(size_t((nHigh - nLow) / 64 + 1), 0) {}
+    CRowCover(int nLow, int nHigh)
+        : m_nBase(nLow), m_nTop(nHigh), m_aWords(size_t((nHigh - nLow) / 64 + 1), 0)
+    {
+    }
     bool Covers(int nLow, int nHigh) const
     {
         for (int r = nLow; r <= nHigh;) {
@@ -464,6 +479,13 @@ public:
         m_nTouchedLow = std::numeric_limits<int>::max();
         m_nTouchedHigh = std::numeric_limits<int>::min();
     }
+    // Covers every row nLow..nHigh that lies within the rows it keeps.
+    bool CoversKept(int nLow, int nHigh) const
+    {
+        nLow = std::max(nLow, m_nBase);
+        nHigh = std::min(nHigh, m_nTop);
+        return nLow > nHigh || Covers(nLow, nHigh);
+    }
     size_t GetWords() const { return m_aWords.size(); }
     // Rows from the lowest to the highest touched since the last take; 0 when none.
     int GetTouchedRows() const
@@ -479,6 +501,7 @@ private:
     }
 
     int m_nBase;
+    int m_nTop;
     std::vector<quint64> m_aWords;
     int m_nTouchedLow = std::numeric_limits<int>::max();
     int m_nTouchedHigh = std::numeric_limits<int>::min();
@@ -518,7 +541,7 @@ class CMarkUnion
 {
 public:
     CMarkUnion(size_t nWords, int nBase, int h, std::vector<QRect>& aMarks)
-        : m_nBase(nBase), m_h(h), m_nWords(nWords), m_aSlots(size_t(2 * h + 1)),
+        : m_nBase(nBase), m_h(h), m_nWords(nWords), m_aSlots(std::bit_ceil(size_t(2 * h + 1))),
           m_aWords(m_aSlots.size() * nWords, 0), m_aMarks(aMarks)
     {
     }
@@ -568,11 +591,8 @@ private:
         bool bUsed = false;
     };
 
-    size_t SlotOf(int x) const
-    {
-        const int n = int(m_aSlots.size());
-        return size_t(((x % n) + n) % n);
-    }
+    // A ring of at least 2h + 1 slots, a power of two so that no division is needed.
+    size_t SlotOf(int x) const { return size_t(x) & (m_aSlots.size() - 1); }
 
     void Flush(size_t nSlot)
     {
@@ -656,12 +676,31 @@ private:
     int m_nLastX = 0;
 };
 
+// Values taken piece by piece: their range and a bound on the gaps between them in order of
+// size. Two values with none between lie within one piece (no further apart than its gap) or on
+// either side of a hole between the pieces' ranges. Taken from the middle outwards, a piece of a
+// continuous series mostly overlaps the range of those before it, which keeps the bound close.
+struct SValueChain
+{
+    SYRange range = EmptyYRange();
+    double dGap = 0;
+    // r is not empty.
+    void Take(const SYRange& r, double dPieceGap)
+    {
+        if (!range.IsEmpty())
+            dPieceGap = std::max({dPieceGap, r.dLow - range.dHigh, range.dLow - r.dHigh});
+        dGap = std::max(dGap, dPieceGap);
+        JoinYRange(range, r);
+    }
+};
+
 // Pixel columns of an x-ordered series with its summary: each column's run of points is found
 // by galloping over x, its lowest and highest value read from the summary (the mapping is
-// monotonic, so they give the lowest and highest pixel), and its marks worked out node by node:
-// a node whose pixels lie within one mark's reach of each other covers its whole span, since
-// the marks of its lowest and highest point touch; a node adding nothing to rows already
-// covered is passed over. Only nodes that could open a gap are looked into.
+// monotonic, so they give the lowest and highest pixel). Values whose gaps (in order of size)
+// lie within one mark's reach cover their whole span, since neighbouring marks touch: this
+// settles most crowded columns from the summary's gaps alone. Other columns' marks are worked
+// out node by node with the same rule; a node adding nothing to rows already covered is passed
+// over. Only nodes that could open a gap are looked into.
 class COrderedColumns
 {
 public:
@@ -697,23 +736,32 @@ public:
                 i + (dAhead > 0 && dAhead < double(nLast - i) ? qsizetype(std::ceil(dAhead))
                                                               : nLast - i);
             // The end of a column lies a whole column of points further on, out of every
-            // cache; asking for a later column's end now lets those reads overlap.
+            // cache; asking for the pieces at a later column's end now lets those reads
+            // overlap.
             const double dAheadLater =
                 (m_mapX.PixelToValue(bRising ? x + PREFETCH_COLUMNS : x - PREFETCH_COLUMNS + 1) -
                  m_points.X(i)) *
                 dDensity;
-            if (dAheadLater > 0 && dAheadLater < double(nLast - i))
-                __builtin_prefetch(m_points.Address(i + qsizetype(dAheadLater)));
+            // Sparse columns' points are near at hand already.
+            if (dAheadLater > 2 * CPointSummary::FANOUT && dAheadLater < double(nLast - i))
+                m_summary.Prefetch(m_points, i + qsizetype(dAheadLater), nLast);
             const qsizetype j = OrderedRunEnd(m_points, i, nLast, m_mapX, x, nGuess);
-            const SYRange r = m_summary.Range(m_points, i, j);
+            const SYRange r = bMarks ? AddColumnMarks(i, j) : m_summary.Range(m_points, i, j);
             if (!r.IsEmpty()) {
-                const int yA = Pixel(r.dLow);
-                const int yB = Pixel(r.dHigh);
-                if (bLines)
+                if (bLines) {
+                    const int yA = Pixel(r.dLow);
+                    const int yB = Pixel(r.dHigh);
+                    // The column's marks reach h pixel columns either side; rows off the panel
+                    // are clipped anyway.
+                    auto filled = [&](int xFrom, int nLow, int nHigh) {
+                        return bMarks && std::abs(x - xFrom) <= m_h &&
+                               m_cover.CoversKept(nLow, nHigh);
+                    };
                     writer.Column(x, Pixel(FirstY(i)), std::min(yA, yB), std::max(yA, yB),
-                                  Pixel(LastY(j)));
+                                  Pixel(LastY(j)), filled);
+                }
                 if (bMarks)
-                    AddColumnMarks(x, i, j, marks, path.aMarks);
+                    TakeColumnMarks(x, marks, path.aMarks);
             }
             i = j;
         }
@@ -765,6 +813,23 @@ private:
             CoverMark(Pixel(m_points.Y(k)));
     }
 
+    // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at most
+    // 2h + 1 apart, whose marks touch.
+    bool MarksTouch(double dGap) const { return dGap * m_dPixelsPerValue <= 2 * m_h - 0.001; }
+
+    // Values spanning pixels yLow..yHigh, no two of them in order of size further apart than
+    // dGap: when their marks are sure to touch, covers their whole span and returns true.
+    bool CoverSpan(int yLow, int yHigh, double dGap)
+    {
+        if (yHigh - yLow > 2 * m_h + 1 && !MarksTouch(dGap))
+            return false;
+        const int nLow = std::max(yLow - m_h, m_nClipLow);
+        const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
+        if (nLow <= nHigh)
+            m_cover.Add(nLow, nHigh);
+        return true;
+    }
+
     // The marks of a node's lowest and highest point are certain; the rows between them are
     // settled when the node is taken from the stack.
     void TakeNode(int nLevel, qsizetype k)
@@ -776,28 +841,55 @@ private:
         const int yB = Pixel(r.dHigh);
         const int yLow = std::min(yA, yB);
         const int yHigh = std::max(yA, yB);
-        // Values no further apart than 2h pixels (less a hair for rounding) map to pixels at
-        // most 2h + 1 apart, whose marks touch: the node covers its whole span.
-        if (yHigh - yLow <= 2 * m_h + 1 ||
-            m_summary.GetGap(nLevel, k) * m_dPixelsPerValue <= 2 * m_h - 0.001) {
-            const int nLow = std::max(yLow - m_h, m_nClipLow);
-            const int nHigh = std::min(yHigh + m_h, m_nClipHigh);
-            if (nLow <= nHigh)
-                m_cover.Add(nLow, nHigh);
+        if (CoverSpan(yLow, yHigh, m_summary.GetGap(nLevel, k)))
             return;
-        }
         CoverMark(yA);
         CoverMark(yB);
         m_aStack.push_back({nLevel, k, yLow, yHigh});
     }
 
-    void AddColumnMarks(int x, qsizetype i, qsizetype j, CMarkUnion& marks,
-                        std::vector<QRect>& aMarks)
+    // Covers the rows of the marks of points [i, j) and returns their range. The pieces whose
+    // own gaps lie within a mark's reach are chained first, from the values alone: in a
+    // crowded column they mostly leave no gap between them either, and then cover their whole
+    // span at the cost of two mapped values. Other nodes, and all pieces when the chain leaves
+    // a gap, are taken one by one.
+    SYRange AddColumnMarks(qsizetype i, qsizetype j)
     {
         m_aStack.clear();
-        m_summary.ForEachPiece(
-            i, j, [this](qsizetype k) { TakePoint(k); },
-            [this](int nLevel, qsizetype k) { TakeNode(nLevel, k); });
+        SYRange all = EmptyYRange();
+        SValueChain chain;
+        m_summary.ForEachPieceFromMiddle(
+            i, j,
+            [&](qsizetype k) {
+                const double y = m_points.Y(k);
+                if (std::isfinite(y))
+                    chain.Take({y, y}, 0);
+            },
+            [&](int nLevel, qsizetype k) {
+                const SYRange& r = m_summary.GetNode(nLevel, k);
+                if (r.IsEmpty())
+                    return;
+                const double dGap = m_summary.GetGap(nLevel, k);
+                if (MarksTouch(dGap)) {
+                    chain.Take(r, dGap);
+                } else {
+                    JoinYRange(all, r);
+                    TakeNode(nLevel, k);
+                }
+            });
+        if (!chain.range.IsEmpty()) {
+            JoinYRange(all, chain.range);
+            const int yA = Pixel(chain.range.dLow);
+            const int yB = chain.range.dHigh == chain.range.dLow ? yA : Pixel(chain.range.dHigh);
+            if (!CoverSpan(std::min(yA, yB), std::max(yA, yB), chain.dGap)) {
+                m_summary.ForEachPiece(
+                    i, j, [this](qsizetype k) { TakePoint(k); },
+                    [this](int nLevel, qsizetype k) {
+                        if (MarksTouch(m_summary.GetGap(nLevel, k)))
+                            TakeNode(nLevel, k);
+                    });
+            }
+        }
         while (!m_aStack.empty()) {
             const SNode node = m_aStack.back();
             m_aStack.pop_back();
@@ -819,6 +911,12 @@ private:
                     TakeNode(node.nLevel - 1, k);
             }
         }
+        return all;
+    }
+
+    // Hands the rows covered in pixel column x on as marks.
+    void TakeColumnMarks(int x, CMarkUnion& marks, std::vector<QRect>& aMarks)
+    {
         // A few marks' worth of rows costs less as squares than as the union's thin columns.
         const bool bSquares = m_cover.GetTouchedRows() <= MAX_SQUARE_ROWS * (2 * m_h + 1);
         m_cover.TakeWords([&](const quint64* pWords, size_t w0, size_t w1, int nBase) {

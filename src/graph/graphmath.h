@@ -152,7 +152,8 @@ struct SSeriesSpan
 // marks of one column the touching runs they form: the same pixels, at a few primitives a
 // column. For an ordered series with a summary, each column's lowest and highest
 // value and the rows its marks cover are read from the summary, so the cost follows the pixel
-// columns, not the points. nMarkHalf is the mark's half width (marks are 2h + 1 pixels square);
-// marks are worked out only for the rows between mapY's two pixel ends.
+// columns, not the points; bars and segments that the series' own marks fill are left out.
+// nMarkHalf is the mark's half width (marks are 2h + 1 pixels square); marks are worked out only
+// for the rows between mapY's two pixel ends, and the painter must clip to those rows.
 void BuildSeriesPath(const SSeriesSpan& span, const CRulerMap& mapX, const CRulerMap& mapY,
                      bool bLines, bool bMarks, int nMarkHalf, bool bReduce, SSeriesPath& path);

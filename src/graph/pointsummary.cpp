@@ -12,12 +12,6 @@ SYRange EmptyYRange()
 }
 
 namespace {
-void Join(SYRange& r, const SYRange& other)
-{
-    r.dLow = std::min(r.dLow, other.dLow);
-    r.dHigh = std::max(r.dHigh, other.dHigh);
-}
-
 // A float no smaller than d, so the stored bound stays a bound.
 float RoundedUp(double d)
 {
@@ -97,7 +91,7 @@ void CPointSummary::Update(CPointArray points, qsizetype nCount)
                 SYRange aRanges[FANOUT];
                 int n = 0;
                 for (qsizetype i = nStart; i < nEnd; ++i) {
-                    Join(r, aChildren[size_t(i)]);
+                    JoinYRange(r, aChildren[size_t(i)]);
                     if (!aChildren[size_t(i)].IsEmpty()) {
                         aRanges[n++] = aChildren[size_t(i)];
                         dGap = std::max(dGap, double(aChildGaps[size_t(i)]));
@@ -129,8 +123,35 @@ SYRange CPointSummary::Range(CPointArray points, qsizetype nFirst, qsizetype nLa
     SYRange r = EmptyYRange();
     ForEachPiece(
         nFirst, nLast, [&](qsizetype i) { WidenYRange(r, points.Y(i)); },
-        [&](int nLevel, qsizetype k) { Join(r, GetNode(nLevel, k)); });
+        [&](int nLevel, qsizetype k) { JoinYRange(r, GetNode(nLevel, k)); });
     return r;
+}
+
+namespace {
+// Every cache line of [pFrom, pTo].
+void PrefetchLines(const void* pFrom, const void* pTo)
+{
+    constexpr quintptr LINE = 64;
+    for (quintptr p = quintptr(pFrom) & ~(LINE - 1); p <= quintptr(pTo); p += LINE)
+        __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+} // namespace
+
+void CPointSummary::Prefetch(CPointArray points, qsizetype nIndex, qsizetype nCount) const
+{
+    // A ragged end holds fewer than FANOUT points, or nodes of a level, on either side. The
+    // nodes of higher levels are few, and mostly at hand from the columns before.
+    if (nIndex < 0 || nIndex >= nCount)
+        return;
+    PrefetchLines(points.Address(std::max<qsizetype>(0, nIndex - FANOUT)),
+                  points.Address(std::min(nCount - 1, nIndex + FANOUT)));
+    if (m_aLevels.empty())
+        return;
+    const qsizetype nNode = std::min(GetNodeCount(1) - 1, nIndex / FANOUT);
+    const size_t nFrom = size_t(std::max<qsizetype>(0, nNode - FANOUT));
+    const size_t nTo = size_t(std::min(GetNodeCount(1) - 1, nNode + FANOUT));
+    PrefetchLines(&m_aLevels[0][nFrom], &m_aLevels[0][nTo]);
+    PrefetchLines(&m_aGaps[0][nFrom], &m_aGaps[0][nTo]);
 }
 
 qsizetype CPointSummary::GetBytes() const

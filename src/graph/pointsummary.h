@@ -25,6 +25,8 @@ class CPointSummary
 {
 public:
     static constexpr int FANOUT = 16;
+    // Levels enough for any count of points a qsizetype holds.
+    static constexpr int MAX_LEVELS = 16;
 
     // Points from nIndex on have changed, were inserted or removed.
     void Invalidate(qsizetype nIndex);
@@ -68,6 +70,43 @@ public:
         }
     }
 
+    // The same pieces handed on from the middle outwards, the largest first, each next to one
+    // handed on before it: in a continuous series the values of each piece then mostly overlap
+    // those before it.
+    template <class FPoint, class FNode>
+    void ForEachPieceFromMiddle(qsizetype nFirst, qsizetype nLast, FPoint onPoint,
+                                FNode onNode) const
+    {
+        // ForEachPiece finds them from both ends inwards, at most FANOUT - 1 on each side of a
+        // level and FANOUT at the top; they are handed on the other way round.
+        struct SPiece
+        {
+            int nLevel;
+            qsizetype nIndex;
+        };
+        SPiece aPieces[2 * (FANOUT - 1) * MAX_LEVELS + FANOUT];
+        int n = 0;
+        ForEachPiece(
+            nFirst, nLast,
+            [&](qsizetype i) {
+                aPieces[n++] = {0, i};
+            },
+            [&](int nLevel, qsizetype k) {
+                aPieces[n++] = {nLevel, k};
+            });
+        while (n > 0) {
+            const SPiece& piece = aPieces[--n];
+            if (piece.nLevel == 0)
+                onPoint(piece.nIndex);
+            else
+                onNode(piece.nLevel, piece.nIndex);
+        }
+    }
+
+    // Asks early for the memory that pieces starting or ending at point nIndex of nCount read
+    // most: the points around it and the nodes around it on the first level.
+    void Prefetch(CPointArray points, qsizetype nIndex, qsizetype nCount) const;
+
     // Levels above the points (0 for a series of at most FANOUT points).
     int GetLevels() const { return int(m_aLevels.size()); }
     const SYRange& GetNode(int nLevel, qsizetype nIndex) const
@@ -99,6 +138,12 @@ private:
 
 // The empty range, which any finite value widens.
 SYRange EmptyYRange();
+// Widens r to take in other.
+inline void JoinYRange(SYRange& r, const SYRange& other)
+{
+    r.dLow = other.dLow < r.dLow ? other.dLow : r.dLow;
+    r.dHigh = other.dHigh > r.dHigh ? other.dHigh : r.dHigh;
+}
 // Widens r by y when y is finite; NaN and infinities are left out of every range.
 inline void WidenYRange(SYRange& r, double y)
 {

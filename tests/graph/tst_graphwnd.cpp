@@ -218,6 +218,12 @@ void TestGraphWnd::summaryDrawingMatchesEveryPoint_data()
     QTest::newRow("1/100, marks, y cut")
         << MARKS << 20000.0 << 20900.0 << true << QSize(240, 120) << 96;
     QTest::newRow("1/3000, marks") << MARKS << 40000.0 << 40030.0 << false << QSize(240, 120) << 96;
+    // Points a few pixel columns apart: lines the marks fill are left out only within the
+    // marks' reach.
+    QTest::newRow("1/1000, marks, y cut")
+        << MARKS << 40000.0 << 40090.0 << true << QSize(240, 120) << 96;
+    QTest::newRow("600 dpi, 1/10000, marks, y cut")
+        << MARKS << 60000.0 << 60009.0 << true << QSize(500, 400) << 600;
     QTest::newRow("1/3000, lines, y cut")
         << 0u << 29990.0 << 30320.0 << true << QSize(240, 120) << 96;
     QTest::newRow("off-grid, lines, y cut")
