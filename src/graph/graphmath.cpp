@@ -646,12 +646,10 @@ private:
         const int xFrom = std::min(m_aBlock.front().x, m_aBlock.back().x);
         m_aMarks.emplace_back(xFrom, m_nShareLow, int(m_aBlock.size()),
                               m_nShareHigh - m_nShareLow + 1);
-        for (const SRun& run : m_aBlock) {
-            if (run.nLow < m_nShareLow)
-                m_aMarks.emplace_back(run.x, run.nLow, 1, m_nShareLow - run.nLow);
-            if (run.nHigh > m_nShareHigh)
-                m_aMarks.emplace_back(run.x, m_nShareHigh + 1, 1, run.nHigh - m_nShareHigh);
-        }
+        // The ends follow the lowest and highest rows a mark's width of columns reach, which
+        // stay put for several columns at a time: neighbours with the same end share a rectangle.
+        TakeEnds(&SRun::nLow, [&](int nLow) { return std::pair(nLow, m_nShareLow - 1); });
+        TakeEnds(&SRun::nHigh, [&](int nHigh) { return std::pair(m_nShareHigh + 1, nHigh); });
         m_aBlock.clear();
     }
 
@@ -661,6 +659,24 @@ private:
         int nLow;
         int nHigh;
     };
+
+    // Fills rows(end) = [low, high] of each column of the open stretch, one rectangle for each
+    // series of neighbours with the same end; empty rows are left out.
+    template <class F> void TakeEnds(int SRun::*pEnd, F rows)
+    {
+        for (size_t i = 0; i < m_aBlock.size();) {
+            const int nEnd = m_aBlock[i].*pEnd;
+            size_t j = i + 1;
+            while (j < m_aBlock.size() && m_aBlock[j].*pEnd == nEnd)
+                ++j;
+            const auto [nLow, nHigh] = rows(nEnd);
+            if (nLow <= nHigh) {
+                const int xFrom = std::min(m_aBlock[i].x, m_aBlock[j - 1].x);
+                m_aMarks.emplace_back(xFrom, nLow, int(j - i), nHigh - nLow + 1);
+            }
+            i = j;
+        }
+    }
 
     int m_nBase;
     int m_h;
