@@ -2,6 +2,7 @@
 
 #include "link/instrlink.h"
 #include "monitor/displayinstr.h"
+#include "monitor/instrwindows.h"
 #include "overview/alarmlog.h"
 #include "overview/livelistmodel.h"
 #include "registry/channels.h"
@@ -30,18 +31,20 @@ QString WithUnit(const QString& value, const QString& unit)
 
 COverviewFeed::COverviewFeed(CInstrLink& link, CLiveListModel& list, CAlarmLog& alarms,
                              QObject* parent)
-    : QObject(parent), m_list(list), m_alarms(alarms)
+    : QObject(parent), m_windows(link.Windows()), m_list(list), m_alarms(alarms)
 {
     connect(&link, &CInstrLink::InstrumentRowAdded, this,
             [this](const QString& address, const QString& userCode, const QString& serial) {
                 m_list.AddRow(address, userCode, serial);
-                if (CDisplayInstr* window = m_windows.value(address.toInt()))
+                if (CDisplayInstr* window = m_windows.Find(address.toInt()))
                     Refresh(window);
             });
     connect(&link, &CInstrLink::InstrumentRowRemoved, &m_list, &CLiveListModel::RemoveRow);
     connect(&link, &CInstrLink::InstrumentRowsCleared, &m_list, &CLiveListModel::Clear);
     connect(&link, &CInstrLink::ReadingDecoded, this, &COverviewFeed::OnReading);
     connect(&link, &CInstrLink::InstrumentWindowCreated, this, &COverviewFeed::Watch);
+    connect(&link.Windows(), &CInstrWindows::AboutToDelete, this,
+            [this](CDisplayInstr* window) { m_seenLines.remove(window); });
     // An instrument that stops answering is a plant alarm as well: the link's warning names it.
     connect(&link, &CInstrLink::OfflineWarning, this, &COverviewFeed::OnOfflineWarning);
     connect(&link, &CInstrLink::ConnectedChanged, this, [this](bool connected) {
@@ -54,7 +57,6 @@ void COverviewFeed::Watch(CDisplayInstr* window)
 {
     if (!window)
         return;
-    m_windows.insert(window->m_nAddress, window);
     // A renewed window (a second user-code answer) is already followed.
     if (m_seenLines.contains(window)) {
         Refresh(window);
@@ -65,11 +67,6 @@ void COverviewFeed::Watch(CDisplayInstr* window)
     connect(window, &CDisplayInstr::Changed, this, [this, window] { Refresh(window); });
     connect(window, &CDisplayInstr::CommunicationWarning, this,
             [this, window] { Refresh(window); });
-    connect(window, &CDisplayInstr::Destroying, this, [this, window] {
-        m_seenLines.remove(window);
-        for (auto it = m_windows.begin(); it != m_windows.end();)
-            it = it.value() == window || it.value().isNull() ? m_windows.erase(it) : ++it;
-    });
     Refresh(window);
 }
 
@@ -77,7 +74,7 @@ void COverviewFeed::OnReading(int address, const QStringList& fields)
 {
     if (fields.size() < READING_FIELD_COUNT)
         return;
-    const CDisplayInstr* window = m_windows.value(address);
+    const CDisplayInstr* window = m_windows.Find(address);
     const TemperatureUnit unit = window ? window->m_nTempUnit : TEMP_UNIT_UNKNOWN;
     m_list.SetReading(address, WithUnit(fields.at(FIELD_TEMPERATURE), TemperatureUnitMark(unit)),
                       WithUnit(fields.at(FIELD_HUMIDITY_RELATIVE), QStringLiteral("%RH")));
